@@ -876,6 +876,14 @@ void giro_families(Run& r, sqlite3* db, Date year_from, Date today) {
 
 Run run(const std::string& root, long invoices, Date today) {
     Run r;
+    // The areas of the reports measured, as their openers give them.
+    reports::LedgerTables lt;
+    reports::ledger::Pl3Tables p3t;
+    reports::due::KpiTables kt;
+    reports::due::DueRecapTables dt;
+    reports::sales::TurnoverTables tt;
+    reports::sales::InsentifTables it;
+    reports::receipts::LttTables lttt;
     r.invoices = invoices;
     const std::string dir = bench_data::generated_set(root, invoices, today);
     const std::string data = dir + "/" + datagen::kMasterDir;
@@ -912,7 +920,7 @@ Run run(const std::string& root, long invoices, Date today) {
         reports::due::UmurParams up;
         up.cutoff = today;
         up.lines = 50;
-        if (!reports::due::umur_open()) std::exit(1);
+        if (!reports::due::umur_open(lt)) std::exit(1);
         {
             // The bare pass over the ledger in record order, for comparison.
             books::LedgerRow l(data::ws().area("PIUTANG"));
@@ -921,18 +929,18 @@ Run run(const std::string& root, long invoices, Date today) {
         }
         r.umur = measured(r.umur_peak, 3, [&] {
             reports::RecordingSink s(false);
-            reports::due::umur_text(up, s);
+            reports::due::umur_text(lt, up, s);
         });
         r.umrr = measured(r.umrr_peak, 3, [&] {
             reports::RecordingSink s(false);
-            reports::due::umrr_text(up, s);
+            reports::due::umrr_text(lt, up, s);
         });
         Aging aging;
         r.sql_aging = best_of(3, [&] { aging = sqlite_aging(db, today.dtos()); });
         {
             // The recap's customer lines against SQLite's sums (whole rupiahs as printed).
             reports::RecordingSink s;
-            reports::due::umrr_text(up, s);
+            reports::due::umrr_text(lt, up, s);
             std::size_t lines = 0;
             for (const auto& l : s.all_lines()) {
                 // Numbered lines: "9999 ", a wider number printed whole (the line grows).
@@ -961,16 +969,16 @@ Run run(const std::string& root, long invoices, Date today) {
         reports::ledger::Pl1Params pp;
         pp.period.from = today.add_days(-90);
         pp.period.to = today;
-        if (!reports::ledger::pl1_open(false)) std::exit(1);
+        if (!reports::ledger::pl1_open(lt, false)) std::exit(1);
         r.pl1 = measured(r.pl1_peak, 3, [&] {
             reports::RecordingSink s(false);
-            reports::ledger::pl1_text(pp, s);
+            reports::ledger::pl1_text(lt, pp, s);
         });
         Cards cards;
         r.sql_cards = best_of(3, [&] { cards = sqlite_cards(db, pp.period.from.dtos(), pp.period.to.dtos()); });
         {
             reports::RecordingSink s;
-            reports::ledger::pl1_text(pp, s);
+            reports::ledger::pl1_text(lt, pp, s);
             check_cards(r, s.all_lines(), cards, "card");
         }
         data::close_all();
@@ -984,24 +992,24 @@ Run run(const std::string& root, long invoices, Date today) {
         reports::ledger::Pl1Params py;
         py.period.from = year_from;
         py.period.to = today;
-        if (!reports::ledger::pl1_open(false)) std::exit(1);
+        if (!reports::ledger::pl1_open(lt, false)) std::exit(1);
         Family f{"PL1 year, all customers (page files)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::ledger::pl1_text(py, s);
+            reports::ledger::pl1_text(lt, py, s);
         });
         Cards yc;
         f.sql = best_of(sql_runs, [&] { yc = sqlite_cards(db, yf, yt); });
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::ledger::pl1_text(py, s);
+        reports::ledger::pl1_text(lt, py, s);
         check_cards(r, s.all_lines(), yc, "year card");
         add(r, f, s);
         data::close_all();
     }
 
     // The receipts journal over the year, by TT date and by input date.
-    if (!reports::ledger::pl3_open()) std::exit(1);
+    if (!reports::ledger::pl3_open(p3t)) std::exit(1);
     for (bool by_input : {false, true}) {
         if (!wanted("PL3")) break;
         reports::ledger::Pl3Params p3;
@@ -1011,7 +1019,7 @@ Run run(const std::string& root, long invoices, Date today) {
         Family f{by_input ? "PL3 year by input date (page files)" : "PL3 year by TT date (page files)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::ledger::pl3_text(p3, s);
+            reports::ledger::pl3_text(p3t, p3, s);
         });
         Receipts want;
         f.sql = best_of(sql_runs, [&] { want = sqlite_receipts(db, yf, yt, by_input); });
@@ -1021,7 +1029,7 @@ Run run(const std::string& root, long invoices, Date today) {
             reports::scan_rows(l, [&](books::LedgerRow& row) { n += !row.kredit().is_zero(); });
         });
         reports::RecordingSink s;
-        reports::ledger::pl3_text(p3, s);
+        reports::ledger::pl3_text(p3t, p3, s);
         Receipts got;
         for (const auto& line : s.all_lines()) {
             // The receipt number ("9999 ") pushes the line right past 9999.
@@ -1046,11 +1054,11 @@ Run run(const std::string& root, long invoices, Date today) {
     if (wanted("PL12")) {
         reports::due::Pl12Params p;
         p.date = today;
-        if (!reports::due::pl12_open()) std::exit(1);
+        if (!reports::due::pl12_open(lt)) std::exit(1);
         Family f{"PL12 open invoices (page files)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::due::pl12_text(p, s);
+            reports::due::pl12_text(lt, p, s);
         });
         const char* sql =
             "WITH inv AS (SELECT SUM(debet) AS d,"
@@ -1063,7 +1071,7 @@ Run run(const std::string& root, long invoices, Date today) {
         f.sql = best_of(sql_runs, [&] { want = sqlite_row(db, sql, {yt}); });
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::due::pl12_text(p, s);
+        reports::due::pl12_text(lt, p, s);
         const std::vector<long long> got = dated_lines_and_total(s.all_lines(), "** T O T A L **", 4);
         compare(r, "PL12 invoices, debit, paid, returned, balance", got, want);
         add(r, f, s);
@@ -1094,14 +1102,14 @@ Run run(const std::string& root, long invoices, Date today) {
     lbg2.period.to = today;
     lbg2.printed = "";
     const Streamed streamed[] = {
-        {"PL2 year debit rows by date (page files)", [] { return reports::ledger::pl2_open(); },
-         [&](reports::Sink& s) { reports::ledger::pl2_text(pl2, s); },
+        {"PL2 year debit rows by date (page files)", [&] { return reports::ledger::pl2_open(lt); },
+         [&](reports::Sink& s) { reports::ledger::pl2_text(lt, pl2, s); },
          "SELECT COUNT(*) FROM piutang WHERE tanggal BETWEEN ?1 AND ?2 AND debet <> 0", "PIUTANG"},
-        {"LTT year receipts per customer (page files)", [] { return reports::receipts::ltt_open(); },
-         [&](reports::Sink& s) { reports::receipts::ltt_text(ltt, s); },
+        {"LTT year receipts per customer (page files)", [&] { return reports::receipts::ltt_open(lttt); },
+         [&](reports::Sink& s) { reports::receipts::ltt_text(lttt, ltt, s); },
          "SELECT COUNT(*) FROM piutang WHERE tanggal BETWEEN ?1 AND ?2 AND kredit <> 0", "PIUTANG"},
-        {"PL121 invoice balances (page files)", [] { return reports::due::pl121_open(); },
-         [&](reports::Sink& s) { reports::due::pl121_text(pl121, s); },
+        {"PL121 invoice balances (page files)", [&] { return reports::due::pl121_open(lt); },
+         [&](reports::Sink& s) { reports::due::pl121_text(lt, pl121, s); },
          "SELECT COUNT(*) FROM piutang WHERE tanggal <= ?2 AND ?1 <> ''", "PIUTANG"},
         {"LBG2 giros received by date (page files)", [] { return reports::giro::lbg2_open(false); },
          [&](reports::Sink& s) { reports::giro::lbg2_text(lbg2, s); },
@@ -1136,11 +1144,11 @@ Run run(const std::string& root, long invoices, Date today) {
     if (wanted("MNK")) {
         reports::due::DueRecapParams p;
         p.d1 = p.d2 = p.d3 = today;
-        if (!reports::due::due_recap_open(reports::due::DueRecap::MNK)) std::exit(1);
+        if (!reports::due::due_recap_open(dt, reports::due::DueRecap::MNK)) std::exit(1);
         Family f{"MNK due recap (page files)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::due::due_recap_text(reports::due::DueRecap::MNK, p, s);
+            reports::due::due_recap_text(dt, reports::due::DueRecap::MNK, p, s);
         });
         // Dates are YYYYMMDD text; the class of an invoice comes from its first row's
         // date and due date. Printed columns: cash due last year, due last year, cash due
@@ -1170,7 +1178,7 @@ Run run(const std::string& root, long invoices, Date today) {
         for (std::size_t i = 1; i < want.size(); ++i) want[i] = rounded_units(want[i]) * 100;  // printed in rupiahs
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::due::due_recap_text(reports::due::DueRecap::MNK, p, s);
+        reports::due::due_recap_text(dt, reports::due::DueRecap::MNK, p, s);
         std::vector<long long> got{0};
         std::vector<long long> total;
         const auto lines = s.all_lines();
@@ -1196,11 +1204,11 @@ Run run(const std::string& root, long invoices, Date today) {
         reports::ledger::Pl5Params p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!reports::ledger::pl5_open()) std::exit(1);
+        if (!reports::ledger::pl5_open(lt)) std::exit(1);
         Family f{"PL5 movements recap (page files)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::ledger::pl5_text(p, s);
+            reports::ledger::pl5_text(lt, p, s);
         });
         const char* sql =
             "WITH cu AS (SELECT relasi,"
@@ -1219,7 +1227,7 @@ Run run(const std::string& root, long invoices, Date today) {
         for (std::size_t i = 1; i < want.size(); ++i) want[i] = rounded_units(want[i]) * 100;  // printed in rupiahs
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::ledger::pl5_text(p, s);
+        reports::ledger::pl5_text(lt, p, s);
         std::vector<long long> got{0};
         std::vector<long long> total;
         for (const auto& line : s.all_lines()) {
@@ -1240,11 +1248,11 @@ Run run(const std::string& root, long invoices, Date today) {
         reports::due::KpiParams pk;
         pk.period.from = year_from;
         pk.period.to = today;
-        if (!reports::due::kpi_open(false)) std::exit(1);
+        if (!reports::due::kpi_open(kt, false)) std::exit(1);
         Family f{"KPIUMUR year (page tables)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TableSink s;
-            reports::due::kpiumur_lines(pk, s);
+            reports::due::kpiumur_lines(kt, pk, s);
         });
         Kpi want;
         f.sql = best_of(sql_runs, [&] { want = sqlite_kpi(db, yf, yt); });
@@ -1252,7 +1260,7 @@ Run run(const std::string& root, long invoices, Date today) {
         long long n = 0;
         f.bare = best_of(runs, [&] { reports::scan_rows(l, [&](books::LedgerRow& row) { n += !row.kredit().is_zero(); }); });
         reports::RecordingSink s;
-        reports::due::kpiumur_lines(pk, s);
+        reports::due::kpiumur_lines(kt, pk, s);
         Kpi got;
         for (const auto& line : s.all_lines()) {
             // The line number ("9999 ") pushes the line right past 9999.
@@ -1277,7 +1285,7 @@ Run run(const std::string& root, long invoices, Date today) {
         reports::due::KpiParams p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!reports::due::kpi_open(true)) std::exit(1);
+        if (!reports::due::kpi_open(kt, true)) std::exit(1);
         measure(r, db,
                 {.name = "RKPIUMUR payment-age recap (workbook)",
                  .what = "RKPIUMUR customers, amount and weight per sheet",
@@ -1286,7 +1294,7 @@ Run run(const std::string& root, long invoices, Date today) {
                         " SELECT COUNT(DISTINCT relasi), COALESCE(SUM(amount),0), COALESCE(SUM(w),0),"
                         "  COALESCE(SUM(amount),0), COALESCE(SUM(w),0), COALESCE(SUM(amount),0), COALESCE(SUM(w),0) FROM a",
                  .args = {yf, yt},
-                 .build = workbook_build(dir, [&](sheet::Workbook& wb) { reports::due::rkpiumur_book(p, wb); }),
+                 .build = workbook_build(dir, [&](sheet::Workbook& wb) { reports::due::rkpiumur_book(kt, p, wb); }),
                  .figures =
                      [](const auto& lines) {
                          std::vector<long long> got{0};
@@ -1310,7 +1318,7 @@ Run run(const std::string& root, long invoices, Date today) {
     // (RLAKTIF): how many, and the sum of the balances.
     if (wanted("RLAKTIF")) {
         const Date from = today.add_days(-30);
-        if (!reports::sales::rlaktif_open()) std::exit(1);
+        if (!reports::sales::rlaktif_open(lt)) std::exit(1);
         measure(r, db,
                 {.name = "RLAKTIF active customers (workbook)",
                  .what = "RLAKTIF customers, balances",
@@ -1319,7 +1327,7 @@ Run run(const std::string& root, long invoices, Date today) {
                         " SELECT COUNT(*), COALESCE(SUM(saldo),0) FROM m WHERE trim(last) <> '' AND last >= ?1"
                         "  AND trim(relasi) <> '' AND rtrim(relasi) IN (SELECT rtrim(relasi) FROM relasi)",
                  .args = {from.dtos()},
-                 .build = workbook_build(dir, [&](sheet::Workbook& wb) { reports::sales::rlaktif_sheet(from, wb); }),
+                 .build = workbook_build(dir, [&](sheet::Workbook& wb) { reports::sales::rlaktif_sheet(lt, from, wb); }),
                  .figures =
                      [](const auto& lines) {
                          std::vector<long long> got{0, 0};
@@ -1340,12 +1348,12 @@ Run run(const std::string& root, long invoices, Date today) {
         reports::receipts::Pl14Params p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!reports::receipts::pl14_open()) std::exit(1);
+        if (!reports::receipts::pl14_open(lt)) std::exit(1);
         load_paycodes(db);
         Family f{"PL14 settlement recap (line-buffer pages)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TableSink s;
-            reports::receipts::pl14_text(p, s);
+            reports::receipts::pl14_text(lt, p, s);
         });
         const char* sql =
             "WITH c AS (SELECT relasi,"
@@ -1371,7 +1379,7 @@ Run run(const std::string& root, long invoices, Date today) {
         f.sql = best_of(sql_runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::receipts::pl14_text(p, s);
+        reports::receipts::pl14_text(lt, p, s);
         std::vector<long long> got{0};
         std::vector<long long> total;
         for (const auto& line : s.all_lines()) {
@@ -1392,11 +1400,11 @@ Run run(const std::string& root, long invoices, Date today) {
         reports::receipts::Pl7Params p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!reports::receipts::pl7_open(false, false)) std::exit(1);
+        if (!reports::receipts::pl7_open(lt, false, false)) std::exit(1);
         Family f{"PL7 receipts by type (page files)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::receipts::pl7_text(p, s);
+            reports::receipts::pl7_text(lt, p, s);
         });
         const std::string sql = std::string(kPl7Invoices) + kPl7Sums + " FROM i";
         std::vector<long long> want;
@@ -1404,7 +1412,7 @@ Run run(const std::string& root, long invoices, Date today) {
         for (long long& v : want) v = rounded_units(v) * 100;  // printed in rupiahs
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::receipts::pl7_text(p, s);
+        reports::receipts::pl7_text(lt, p, s);
         std::vector<long long> got;
         for (const auto& line : s.all_lines())
             if (line.rfind("pl7 ", 0) == 0) got = figures_after(line, "pl7");
@@ -1419,11 +1427,11 @@ Run run(const std::string& root, long invoices, Date today) {
         reports::receipts::RealParams p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!reports::receipts::pl7t_open()) std::exit(1);
+        if (!reports::receipts::pl7t_open(lt)) std::exit(1);
         Family f{"PL7T realisation per salesman"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::receipts::pl7t_text(p, s);
+            reports::receipts::pl7t_text(lt, p, s);
         });
         const std::string sql = std::string(kPl7tInvoices) + kRealSums;
         const std::vector<std::string> args = real_args(yf, yt, today);
@@ -1432,7 +1440,7 @@ Run run(const std::string& root, long invoices, Date today) {
         for (long long& v : want) v = (v >= 0 ? (v + 5000) / 10000 : -((-v + 5000) / 10000)) * 100;  // rupiahs
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::receipts::pl7t_text(p, s);
+        reports::receipts::pl7t_text(lt, p, s);
         std::vector<long long> got;
         for (const auto& line : s.all_lines())
             if (line.find("** J U M L A H **") != std::string::npos) got = figures_after(line, "** J U M L A H **");
@@ -1446,11 +1454,11 @@ Run run(const std::string& root, long invoices, Date today) {
         reports::ledger::PenaltyParams p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!reports::ledger::penalty_open()) std::exit(1);
+        if (!reports::ledger::penalty_open(lt)) std::exit(1);
         Family f{"PENALTY year (page files)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::ledger::penalty_text(p, s);
+            reports::ledger::penalty_text(lt, p, s);
         });
         // A payment row counts after a delivery row of its invoice in the period; its
         // date is the received giro's, else the row's own giro date; days from the
@@ -1486,7 +1494,7 @@ Run run(const std::string& root, long invoices, Date today) {
                 rounded_units(div_round(want[2], 1500)) * 100, rounded_units(div_round(want[3], 200)) * 100};
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::ledger::penalty_text(p, s);
+        reports::ledger::penalty_text(lt, p, s);
         std::vector<long long> got;
         for (const auto& line : s.all_lines())
             if (line.find("** T O T A L **") != std::string::npos) got = figures_after(line, "** T O T A L **");
@@ -1500,11 +1508,11 @@ Run run(const std::string& root, long invoices, Date today) {
         reports::sales::Hp3bParams p;
         p.period.from = year_from;
         p.period.to = p.cutoff = today;
-        if (!reports::sales::hp3b_open()) std::exit(1);
+        if (!reports::sales::hp3b_open(lt)) std::exit(1);
         Family f{"HP3B sales and payments (page files)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::sales::hp3b_text(p, s);
+            reports::sales::hp3b_text(lt, p, s);
         });
         // Kinds whose FORM and five blanks begin a SETUP key are left out; credits count
         // from the invoice's date on; an invoice of the period with a due date is listed
@@ -1527,7 +1535,7 @@ Run run(const std::string& root, long invoices, Date today) {
         f.sql = best_of(sql_runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::sales::hp3b_text(p, s);
+        reports::sales::hp3b_text(lt, p, s);
         const std::vector<long long> got = dated_lines_and_total(s.all_lines(), "** T O T A L **", 5);
         compare(r, "HP3B invoices, sales, paid, deducted, returned, balance", got, want);
         add(r, f, s);
@@ -1541,13 +1549,15 @@ Run run(const std::string& root, long invoices, Date today) {
         p.period.from = year_from;
         p.period.to = today;
         p.tax_option = false;
-        if (!reports::open_tables({{"Sales", {"Sales"}}, {"Setup", {"Setup"}}, {"General", {"General"}}}) ||
-            !books::open_piutang(books::PIUTANG6))
+        if (!reports::open_areas({{&tt.salesmen, "Sales", {"Sales"}},
+                                  {nullptr, "Setup", {"Setup"}},
+                                  {nullptr, "General", {"General"}}}) ||
+            !(tt.ledger = reports::open_ledger(books::PIUTANG6)))
             std::exit(1);
         Family f{"OSZCAB net turnover per salesman"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::sales::oszcab_text(p, *reports::sales::oszcab_rows(p), s);
+            reports::sales::oszcab_text(p, *reports::sales::oszcab_rows(tt, p), s);
         });
         const char* sql =
             "WITH d AS (SELECT rtrim(sales) AS sales, CASE WHEN form = 'PIUT+' THEN debet ELSE 0 END AS br,"
@@ -1572,7 +1582,7 @@ Run run(const std::string& root, long invoices, Date today) {
         for (long long& v : want) v = (v >= 0 ? (v + 50000) / 100000 : -((-v + 50000) / 100000)) * 100;  // thousands
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::sales::oszcab_text(p, *reports::sales::oszcab_rows(p), s);
+        reports::sales::oszcab_text(p, *reports::sales::oszcab_rows(tt, p), s);
         std::vector<long long> got, all;
         for (const auto& line : s.all_lines())
             if (line.find("** JUMLAH **") != std::string::npos) all = figures_after(line, "** JUMLAH **");
@@ -1590,7 +1600,7 @@ Run run(const std::string& root, long invoices, Date today) {
         reports::receipts::Pl7Params p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!reports::receipts::pl7_open(true, false)) std::exit(1);
+        if (!reports::receipts::pl7_open(lt, true, false)) std::exit(1);
         measure(r, db,
                 {.name = "PL7O receipts per salesman (page files)",
                  .what = "PL7O receipts by class, cash sales, not yet paid, customers with credit and cash receipts",
@@ -1598,7 +1608,7 @@ Run run(const std::string& root, long invoices, Date today) {
                         ", COUNT(DISTINCT CASE WHEN a0 <> 0 THEN relasi END),"
                         " COUNT(DISTINCT CASE WHEN a5 <> 0 THEN relasi END) FROM i",
                  .args = {yf, yt},
-                 .build = [&](reports::Sink& s) { reports::receipts::pl7o_text(p, s); },
+                 .build = [&](reports::Sink& s) { reports::receipts::pl7o_text(lt, p, s); },
                  .figures = [](const auto& lines) { return last_total(lines, "* J U M L A H *", 14); },
                  .printed =
                      [](std::vector<long long>& v) {
@@ -1613,13 +1623,13 @@ Run run(const std::string& root, long invoices, Date today) {
         reports::receipts::RealParams p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!reports::receipts::pl7i_open()) std::exit(1);
+        if (!reports::receipts::pl7i_open(lt)) std::exit(1);
         measure(r, db,
                 {.name = "PL7I realisation per receipt line",
                  .what = "PL7I received, incentive, cash, consignment, by due month",
                  .sql = std::string(kPl7iLines) + kRealSums,
                  .args = real_args(yf, yt, today),
-                 .build = [&](reports::Sink& s) { reports::receipts::pl7i_text(p, s); },
+                 .build = [&](reports::Sink& s) { reports::receipts::pl7i_text(lt, p, s); },
                  .figures = [](const auto& lines) { return last_total(lines, "** J U M L A H **", 12); },
                  .printed =
                      [](std::vector<long long>& v) {
@@ -1637,7 +1647,7 @@ Run run(const std::string& root, long invoices, Date today) {
         p.period.from = *Date::from_ymd(today.year(), 7, 1);  // the older invoices collected in another class
         p.period.to = today;
         const std::string half = p.period.from.dtos();
-        if (!reports::sales::insentif_open("")) std::exit(1);
+        if (!reports::sales::insentif_open(it, "")) std::exit(1);
         load_paycodes(db);
         // The invoice's class from its date (its last "PIUT+" row's, else its first
         // row's) and due date; the "DO" amount is its last "DO" row's of the period.
@@ -1676,7 +1686,7 @@ Run run(const std::string& root, long invoices, Date today) {
                  .args = {half, yt},
                  .build =
                      [&](reports::Sink& s) {
-                         std::vector<reports::sales::InsentifRow> rows = reports::sales::insentif_build(p);
+                         std::vector<reports::sales::InsentifRow> rows = reports::sales::insentif_build(it, p);
                          reports::sales::insentif_derive(rows);
                          reports::sales::insentif_text(p, rows, s);
                      },
@@ -1702,8 +1712,11 @@ Run run(const std::string& root, long invoices, Date today) {
         reports::sales::SalesRecapParams p;
         p.period.from = *Date::from_ymd(today.year(), today.month(), 1);
         p.period.to = today;
-        if (!reports::open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"Sales", {"Sales"}}}) ||
-            !books::open_piutang(books::PIUTANG1))
+        lt = reports::LedgerTables{};
+        if (!reports::open_areas({{&lt.customers, "Relasi", {"Relasi"}},
+                                  {nullptr, "Setup", {"Setup"}},
+                                  {&lt.salesmen, "Sales", {"Sales"}}}) ||
+            !(lt.ledger = reports::open_ledger(books::PIUTANG1)))
             std::exit(1);
         // A row is consignment by its own type or its invoice's missing due date; doubtful
         // by its own type. A salesman is listed with an opening or outright sales.
@@ -1734,7 +1747,7 @@ Run run(const std::string& root, long invoices, Date today) {
                  .what = "RHP3S opening, sales, receipts, closing (outright, consignment, sum), doubtful",
                  .sql = sql,
                  .args = {p.period.from.dtos(), yt},
-                 .build = [&](reports::Sink& s) { reports::sales::rhp3s_text(p, reports::sales::rhp3s_rows(p), s); },
+                 .build = [&](reports::Sink& s) { reports::sales::rhp3s_text(p, reports::sales::rhp3s_rows(lt, p), s); },
                  .figures =
                      [](const auto& lines) {
                          // A figure of 12 digits is printed whole past its picture's eleven,
@@ -1749,12 +1762,13 @@ Run run(const std::string& root, long invoices, Date today) {
     if (wanted("RBLN")) {
         reports::due::RblnParams p;
         p.date = today;
-        if (!reports::open_tables({{"Relasi", {"Relasi"}},
-                                   {"Setup", {"Setup"}},
-                                   {"General", {"General"}},
-                                   {"otl_grp", {"otl_grp"}},
-                                   {"otl_mbr", {"otl_mbr", "otl_mbr2"}}}) ||
-            !books::open_piutang(books::PIUTANG1))
+        lt = reports::LedgerTables{};
+        if (!reports::open_areas({{&lt.customers, "Relasi", {"Relasi"}},
+                                  {nullptr, "Setup", {"Setup"}},
+                                  {nullptr, "General", {"General"}},
+                                  {&lt.groups, "otl_grp", {"otl_grp"}},
+                                  {&lt.members, "otl_mbr", {"otl_mbr", "otl_mbr2"}}}) ||
+            !(lt.ledger = reports::open_ledger(books::PIUTANG1)))
             std::exit(1);
         // ?1 the month's first day, ?2 its last, ?3 the date. Invoices of the ordinary
         // kinds with a due date count; a customer once (in a listed group or in none),
@@ -1784,7 +1798,7 @@ Run run(const std::string& root, long invoices, Date today) {
                  .what = "RBLN due to last month, this month, to date, shortfall, receipts",
                  .sql = sql,
                  .args = {m0.dtos(), m1.dtos(), yt},
-                 .build = [&](reports::Sink& s) { reports::due::rbln_text(p, s); },
+                 .build = [&](reports::Sink& s) { reports::due::rbln_text(lt, p, s); },
                  .figures =
                      [](const auto& lines) {
                          auto v = lines.empty() ? std::vector<long long>{} : figures_after(lines.back(), "");
@@ -1799,7 +1813,7 @@ Run run(const std::string& root, long invoices, Date today) {
     if (wanted("PL4")) {
         reports::ledger::Pl4Params p;
         p.sales_cut = p.due_cut = p.pay_cut = today;
-        if (!reports::ledger::pl4_open()) std::exit(1);
+        if (!reports::ledger::pl4_open(lt)) std::exit(1);
         // The invoice's head is its first row; the eleven buckets: last year, due and not
         // due (cash below 15 days' term), then the type families.
         const char* sql =
@@ -1834,7 +1848,7 @@ Run run(const std::string& root, long invoices, Date today) {
                  .what = "PL4 due classes, total, tab, returnable, consignment, balance, families, deposits (thousands)",
                  .sql = sql,
                  .args = {yt},
-                 .build = [&](reports::Sink& s) { reports::ledger::pl4_text(p, s); },
+                 .build = [&](reports::Sink& s) { reports::ledger::pl4_text(lt, p, s); },
                  .figures = [](const auto& lines) { return last_total(lines, "** T O T A L **", 14); },
                  .printed = [](std::vector<long long>& v) { round_to(v, 100000); }});
     }

@@ -64,6 +64,11 @@ int main(int argc, char** argv) {
     const long r0 = share.total();
     auto t0 = std::chrono::steady_clock::now();
     int pages = 0;
+    // The areas of the report probed, as its opener gives them.
+    reports::LedgerTables lt;
+    reports::ledger::Pl3Tables p3t;
+    reports::due::KpiTables kt;
+    reports::due::DueRecapTables dt;
     auto sink_run = [&](auto&& fn) {
         if (table) {
             reports::TableSink s;
@@ -80,66 +85,66 @@ int main(int argc, char** argv) {
         }
     };
     if (what == "pl3" || what == "pl3input") {
-        if (!reports::ledger::pl3_open()) return 1;
+        if (!reports::ledger::pl3_open(p3t)) return 1;
         reports::ledger::Pl3Params p;
         p.period.from = from;
         p.period.to = to;
         p.by_input = what == "pl3input";
-        sink_run([&](reports::Sink& s) { reports::ledger::pl3_text(p, s); });
+        sink_run([&](reports::Sink& s) { reports::ledger::pl3_text(p3t, p, s); });
     } else if (what == "kpiumur") {
-        if (!reports::due::kpi_open(false)) return 1;
+        if (!reports::due::kpi_open(kt, false)) return 1;
         reports::due::KpiParams p;
         p.period.from = from;
         p.period.to = to;
-        sink_run([&](reports::Sink& s) { reports::due::kpiumur_lines(p, s); });
+        sink_run([&](reports::Sink& s) { reports::due::kpiumur_lines(kt, p, s); });
     } else if (what == "rkpiumur") {
-        if (!reports::due::kpi_open(true)) return 1;
+        if (!reports::due::kpi_open(kt, true)) return 1;
         reports::due::KpiParams p;
         p.period.from = from;
         p.period.to = to;
         sheet::Workbook wb(dir, "RKPI_PROBE.xlsx");
-        reports::due::rkpiumur_book(p, wb);
+        reports::due::rkpiumur_book(kt, p, wb);
         const bool saved = wb.save();
         std::printf("rkpiumur workbook: %s, peak %.1f MB\n", saved ? wb.path().c_str() : wb.message().c_str(),
                     bench::peak_mb());
     } else if (what == "mnk") {
-        if (!reports::due::due_recap_open(reports::due::DueRecap::MNK)) return 1;
+        if (!reports::due::due_recap_open(dt, reports::due::DueRecap::MNK)) return 1;
         reports::due::DueRecapParams p;
         p.d1 = p.d2 = p.d3 = to;
-        sink_run([&](reports::Sink& s) { reports::due::due_recap_text(reports::due::DueRecap::MNK, p, s); });
+        sink_run([&](reports::Sink& s) { reports::due::due_recap_text(dt, reports::due::DueRecap::MNK, p, s); });
     } else if (what == "pl1") {
-        if (!reports::ledger::pl1_open(false)) return 1;
+        if (!reports::ledger::pl1_open(lt, false)) return 1;
         reports::ledger::Pl1Params p;
         p.period.from = from;
         p.period.to = to;
         if (sheet) {
             // The workbook the card's "Excell" output fills and saves, and the peak memory.
             sheet::Workbook wb(dir, "KARTU_PROBE.xlsx");
-            reports::ledger::pl1_sheet(p, wb);
+            reports::ledger::pl1_sheet(lt, p, wb);
             const bool saved = wb.save();
             std::printf("pl1 workbook: %s, peak %.1f MB\n", saved ? wb.path().c_str() : wb.message().c_str(),
                         bench::peak_mb());
         } else {
-            sink_run([&](reports::Sink& s) { reports::ledger::pl1_text(p, s); });
+            sink_run([&](reports::Sink& s) { reports::ledger::pl1_text(lt, p, s); });
         }
     } else if (what == "pl12") {
-        if (!reports::due::pl12_open()) return 1;
+        if (!reports::due::pl12_open(lt)) return 1;
         reports::due::Pl12Params p;
         p.date = to;
-        sink_run([&](reports::Sink& s) { reports::due::pl12_text(p, s); });
+        sink_run([&](reports::Sink& s) { reports::due::pl12_text(lt, p, s); });
     } else if (what == "hp3b") {
-        if (!reports::sales::hp3b_open()) return 1;
+        if (!reports::sales::hp3b_open(lt)) return 1;
         reports::sales::Hp3bParams p;
         p.period.from = from;
         p.period.to = to;
         p.cutoff = to;
-        sink_run([&](reports::Sink& s) { reports::sales::hp3b_text(p, s); });
+        sink_run([&](reports::Sink& s) { reports::sales::hp3b_text(lt, p, s); });
     } else if (what == "penalty") {
-        if (!reports::ledger::penalty_open()) return 1;
+        if (!reports::ledger::penalty_open(lt)) return 1;
         reports::ledger::PenaltyParams p;
         p.period.from = from;
         p.period.to = to;
-        sink_run([&](reports::Sink& s) { reports::ledger::penalty_text(p, s); });
+        sink_run([&](reports::Sink& s) { reports::ledger::penalty_text(lt, p, s); });
     } else if (what == "lbg1") {
         if (!reports::giro::lbg1_open(false)) return 1;
         reports::giro::UseParams p;

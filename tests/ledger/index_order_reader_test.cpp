@@ -209,6 +209,8 @@ TEST_F(IndexOrderReader, ReportsWritingPagesFromAnIndexWalkListEveryPostedReceip
     reports::due::Pl121Params pl121;
     pl121.customer = "C01";
     pl121.date = to;
+    reports::LedgerTables balances;
+    reports::receipts::LttTables receipts;
     auto amount = [](std::string_view s) {
         long v = 0;
         for (char c : s)
@@ -216,8 +218,8 @@ TEST_F(IndexOrderReader, ReportsWritingPagesFromAnIndexWalkListEveryPostedReceip
         return v;
     };
     const std::vector<Report> reports_run = {
-        {"receipts per customer (PIUTANG2 order)", [] { return reports::receipts::ltt_open(); },
-         [&](reports::Sink& s) { reports::receipts::ltt_text(ltt, s); },
+        {"receipts per customer (PIUTANG2 order)", [&] { return reports::receipts::ltt_open(receipts); },
+         [&](reports::Sink& s) { reports::receipts::ltt_text(receipts, ltt, s); },
          [](const Pages& lines) {
              // A receipt row's line: its number, then the TT ("W" and the workstation).
              std::map<std::string, int> rows;
@@ -227,8 +229,8 @@ TEST_F(IndexOrderReader, ReportsWritingPagesFromAnIndexWalkListEveryPostedReceip
              for (const auto& [tt, k] : rows) torn += k != 2;
              return std::pair<long, long>(torn, static_cast<long>(rows.size()) - torn);
          }},
-        {"balances per invoice (PIUTANG1 order)", [] { return reports::due::pl121_open(); },
-         [&](reports::Sink& s) { reports::due::pl121_text(pl121, s); },
+        {"balances per invoice (PIUTANG1 order)", [&] { return reports::due::pl121_open(balances); },
+         [&](reports::Sink& s) { reports::due::pl121_text(balances, pl121, s); },
          [&](const Pages& lines) {
              // The paid column (whole rupiahs) of each invoice: receipts counted on each.
              long paid[2] = {-1, -1};

@@ -42,9 +42,10 @@ protected:
     }
 
     std::string cells(storage::Date from, int* count = nullptr) {
-        EXPECT_TRUE(reports::sales::rlaktif_open());
+        reports::LedgerTables t;
+        EXPECT_TRUE(reports::sales::rlaktif_open(t));
         sheet::Workbook wb(out.path(), "aktif");
-        const int n = reports::sales::rlaktif_sheet(from, wb);
+        const int n = reports::sales::rlaktif_sheet(t, from, wb);
         if (count) *count = n;
         data::close_all();
         EXPECT_TRUE(wb.save()) << wb.message();
@@ -104,9 +105,10 @@ TEST_F(RlaktifTest, WhoIsListedByTheDate) {
 
 // The whole book, styles, borders and widths too, as it has always been laid out.
 TEST_F(RlaktifTest, WorkbookCellForCell) {
-    ASSERT_TRUE(reports::sales::rlaktif_open());
+    reports::LedgerTables t;
+    ASSERT_TRUE(reports::sales::rlaktif_open(t));
     sheet::Workbook wb(out.path(), "aktif");
-    EXPECT_EQ(reports::sales::rlaktif_sheet(ymd(2024, 1, 1), wb), 5);
+    EXPECT_EQ(reports::sales::rlaktif_sheet(t, ymd(2024, 1, 1), wb), 5);
     data::close_all();
     ASSERT_TRUE(wb.save()) << wb.message();
     expect_book("RLAKTIF", out.path(), wb.path());

@@ -52,6 +52,7 @@ std::string umur_total(std::vector<std::string> amounts) {
 
 class UmurTest : public ReportsTest {
 protected:
+    reports::LedgerTables t;
     reports::due::UmurParams params() {
         reports::due::UmurParams p;
         p.cutoff = ymd(2024, 3, 31);
@@ -61,9 +62,9 @@ protected:
 };
 
 TEST_F(UmurTest, DetailPageWithSubTotalsAndTotal) {
-    ASSERT_TRUE(reports::due::umur_open());
+    ASSERT_TRUE(reports::due::umur_open(t));
     reports::RecordingSink rec;
-    ASSERT_TRUE(reports::due::umur_text(params(), rec));
+    ASSERT_TRUE(reports::due::umur_text(t, params(), rec));
     ASSERT_EQ(rec.pages(), 1);
     std::vector<std::string> want = umur_heading();
     const std::vector<std::string> z(9, "0");
@@ -105,11 +106,11 @@ TEST_F(UmurTest, DetailPageWithSubTotalsAndTotal) {
 }
 
 TEST_F(UmurTest, PageTotalsRunOverAllPagesSoFar) {
-    ASSERT_TRUE(reports::due::umur_open());
+    ASSERT_TRUE(reports::due::umur_open(t));
     reports::RecordingSink rec;
     auto p = params();
     p.lines = 2;
-    ASSERT_TRUE(reports::due::umur_text(p, rec));
+    ASSERT_TRUE(reports::due::umur_text(t, p, rec));
     // Two invoice lines fit before the count exceeds 2; the sub-total adds 3.
     ASSERT_EQ(rec.pages(), 4);
     const std::vector<std::string> z(9, "0");
@@ -133,7 +134,7 @@ TEST_F(UmurTest, PageTotalsRunOverAllPagesSoFar) {
 }
 
 TEST_F(UmurTest, FiltersAndCutOff) {
-    ASSERT_TRUE(reports::due::umur_open());
+    ASSERT_TRUE(reports::due::umur_open(t));
     struct Case {
         const char* customer;
         const char* tipe;
@@ -157,7 +158,7 @@ TEST_F(UmurTest, FiltersAndCutOff) {
         p.sales = c.sales;
         p.cutoff = ymd(2024, 3, c.day);
         reports::RecordingSink rec;
-        ASSERT_TRUE(reports::due::umur_text(p, rec));
+        ASSERT_TRUE(reports::due::umur_text(t, p, rec));
         std::vector<std::string> notas;
         for (const auto& l : rec.all_lines())
             if (l.size() == 221 && std::isdigit(static_cast<unsigned char>(l[3])) && l[4] == ' ') {
@@ -170,25 +171,25 @@ TEST_F(UmurTest, FiltersAndCutOff) {
     p.cutoff = ymd(2024, 3, 9);
     p.customer = "C001";
     reports::RecordingSink rec;
-    ASSERT_TRUE(reports::due::umur_text(p, rec));
+    ASSERT_TRUE(reports::due::umur_text(t, p, rec));
     // Before the payment of 10 March N1 stands at 600,000.00, 54 days old.
     EXPECT_EQ(rec.page(1)[7].substr(86), nine({"0", "0", "0", "0", "600,000", "0", "0", "0", "600,000"}));
 }
 
 TEST_F(UmurTest, UnknownCustomerWritesNothing) {
-    ASSERT_TRUE(reports::due::umur_open());
+    ASSERT_TRUE(reports::due::umur_open(t));
     reports::RecordingSink rec;
     auto p = params();
     p.customer = "ZZ";
-    EXPECT_FALSE(reports::due::umur_text(p, rec));
-    EXPECT_FALSE(reports::due::umrr_text(p, rec));
+    EXPECT_FALSE(reports::due::umur_text(t, p, rec));
+    EXPECT_FALSE(reports::due::umrr_text(t, p, rec));
     EXPECT_EQ(rec.pages(), 0);
 }
 
 TEST_F(UmurTest, RecapOneLinePerCustomer) {
-    ASSERT_TRUE(reports::due::umur_open());
+    ASSERT_TRUE(reports::due::umur_open(t));
     reports::RecordingSink rec;
-    ASSERT_TRUE(reports::due::umrr_text(params(), rec));
+    ASSERT_TRUE(reports::due::umrr_text(t, params(), rec));
     ASSERT_EQ(rec.pages(), 1);
     const std::vector<std::string> want = {
         "REKAP UMUR PIUTANG, per TANGGAL 31-03-2024",
@@ -216,13 +217,13 @@ TEST_F(UmurTest, RecapOneLinePerCustomer) {
 }
 
 TEST_F(UmurTest, RecapGrandTotalEqualsTheDetailTotals) {
-    ASSERT_TRUE(reports::due::umur_open());
+    ASSERT_TRUE(reports::due::umur_open(t));
     for (int lines : {1, 2, 50}) {
         reports::due::UmurParams p = params();
         p.lines = lines;
         reports::RecordingSink detail, recap;
-        ASSERT_TRUE(reports::due::umur_text(p, detail));
-        ASSERT_TRUE(reports::due::umrr_text(p, recap));
+        ASSERT_TRUE(reports::due::umur_text(t, p, detail));
+        ASSERT_TRUE(reports::due::umrr_text(t, p, recap));
         EXPECT_EQ(detail.recorded().back().lines.back().substr(86), recap.recorded().back().lines.back().substr(61));
         // A page of the recap holds at most `lines` customer lines.
         EXPECT_EQ(recap.pages(), (3 + lines - 1) / lines);
@@ -264,17 +265,17 @@ TEST_F(UmurTest, InvoicesPastTheBudgetGiveTheSamePages) {
     std::shuffle(rows.begin(), rows.end(), rnd);
     write_ledger(rows);
 
-    ASSERT_TRUE(reports::due::umur_open());
+    ASSERT_TRUE(reports::due::umur_open(t));
     auto p = params();
     reports::RecordingSink detail, recap;
-    ASSERT_TRUE(reports::due::umur_text(p, detail));
-    ASSERT_TRUE(reports::due::umrr_text(p, recap));
+    ASSERT_TRUE(reports::due::umur_text(t, p, detail));
+    ASSERT_TRUE(reports::due::umrr_text(t, p, recap));
     ASSERT_GT(detail.all_lines().size(), 300u);
     for (std::size_t budget : {std::size_t(1), std::size_t(20000)}) {
         reports::set_gathering_budget(budget);
         reports::RecordingSink d, r;
-        ASSERT_TRUE(reports::due::umur_text(p, d));
-        ASSERT_TRUE(reports::due::umrr_text(p, r));
+        ASSERT_TRUE(reports::due::umur_text(t, p, d));
+        ASSERT_TRUE(reports::due::umrr_text(t, p, r));
         EXPECT_EQ(d.all_lines(), detail.all_lines()) << budget;
         EXPECT_EQ(d.pages(), detail.pages()) << budget;
         EXPECT_EQ(r.all_lines(), recap.all_lines()) << budget;
@@ -282,9 +283,9 @@ TEST_F(UmurTest, InvoicesPastTheBudgetGiveTheSamePages) {
         p.customer = "C003";
         reports::RecordingSink one, one_spilled;
         reports::set_gathering_budget(0);
-        ASSERT_TRUE(reports::due::umur_text(p, one));
+        ASSERT_TRUE(reports::due::umur_text(t, p, one));
         reports::set_gathering_budget(budget);
-        ASSERT_TRUE(reports::due::umur_text(p, one_spilled));
+        ASSERT_TRUE(reports::due::umur_text(t, p, one_spilled));
         EXPECT_EQ(one_spilled.all_lines(), one.all_lines()) << budget;
         p.customer = "";
     }

@@ -51,10 +51,12 @@ protected:
             {"C001", "A1", "20240305", "K2", "S01", "T5", "CS TUNAI", "0", "80000", "", "", "", "01", "PIUT-"},
         });
     }
+    reports::sales::EvalTables te;
     void open() {
-        ASSERT_TRUE(reports::open_tables({{"setup", {"setup"}}, {"so_piut", {"so_piut1"}}, {"sales", {"sales"}}}));
-        ASSERT_TRUE(books::open_piutang(books::PIUTANG3, "induk"));
-        ASSERT_TRUE(books::open_piutang(books::PIUTANG6));
+        ASSERT_TRUE(reports::open_areas(
+            {{nullptr, "setup", {"setup"}}, {&te.balances, "so_piut", {"so_piut1"}}, {&te.salesmen, "sales", {"sales"}}}));
+        ASSERT_TRUE(te.invoices = reports::open_ledger(books::PIUTANG3, "induk"));
+        ASSERT_TRUE(te.ledger = reports::open_ledger(books::PIUTANG6));
     }
     reports::sales::EvalParams params(bool per_sales) {
         reports::sales::EvalParams p;
@@ -75,7 +77,7 @@ protected:
 TEST_F(RkpttnewTest, PerBranch) {
     open();
     for (int run = 0; run < 2; ++run) {  // a second run gives the same figures
-        const auto rows = reports::sales::eval_rows(params(false));
+        const auto rows = reports::sales::eval_rows(te, params(false));
         ASSERT_EQ(rows.size(), reports::sales::eval_branches().size() + 1);
         const auto& jk = rows[8];
         EXPECT_EQ(jk.key, "JK");
@@ -98,7 +100,7 @@ TEST_F(RkpttnewTest, PerBranch) {
 TEST_F(RkpttnewTest, PerSalesmanAndTheWorkbooks) {
     open();
     const auto p = params(true);
-    const auto rows = reports::sales::eval_rows(p);
+    const auto rows = reports::sales::eval_rows(te, p);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].name, "ANTON");
     EXPECT_EQ(values(rows[0]), (V{1480000, 380000, 210000, 20000, 0, 610000}));
@@ -117,7 +119,7 @@ TEST_F(RkpttnewTest, PerSalesmanAndTheWorkbooks) {
     }
     const auto b = params(false);
     sheet::Workbook wb(dir.path(), "evalb");
-    reports::sales::eval_sheet(b, reports::sales::eval_rows(b), wb);
+    reports::sales::eval_sheet(b, reports::sales::eval_rows(te, b), wb);
     ASSERT_TRUE(wb.save());
     const std::string cells = sheet_cells(dir.path(), wb.path());
     for (const char* want : {"1|1|str|EVALUASI TARGET & REALISASI PIUTANG Per CABANG", "5|4|str|KREIT", "14|1|str|JK",
@@ -148,10 +150,10 @@ TEST_F(RkpttnewTest, AnInvoiceWithoutDueDateIsDueByThePeriodEnd) {
         w.close_all();
     }
     open();
-    const auto branches = reports::sales::eval_rows(params(false));
+    const auto branches = reports::sales::eval_rows(te, params(false));
     ASSERT_EQ(branches[8].key, "JK");
     EXPECT_EQ(values(branches[8]), (V{1500000 + 4200000, 300000 + 100000, 400000, 20000 + 8000, 0, 720000 + 108000}));
-    const auto sales = reports::sales::eval_rows(params(true));
+    const auto sales = reports::sales::eval_rows(te, params(true));
     ASSERT_EQ(sales.size(), 2u);
     EXPECT_EQ(values(sales[1]), (V{350000 + 4200000, 100000, 400000, 8000, 0, 508000}));
 }

@@ -41,8 +41,9 @@ protected:
             // C004: nothing in the period
             {"C004", "A1", "20240201", "P1", "S01", "", "", "100.00", "0", "", "", "", "01", "PIUT+"},
         });
-        ASSERT_TRUE(reports::deductions::rpbp_open());
+        ASSERT_TRUE(reports::deductions::rpbp_open(t));
     }
+    reports::deductions::RpbpTables t;
     void TearDown() override {
         data::close_all();
         ReportsTest::TearDown();
@@ -55,7 +56,7 @@ protected:
         p.period.to = ymd(2024, 3, 31);
         p.per_page = per_page;
         reports::RecordingSink rec;
-        reports::deductions::rpbp_lines(p, rec);
+        reports::deductions::rpbp_lines(t, p, rec);
         return rec;
     }
 

@@ -46,6 +46,7 @@ const std::vector<LedgerRow>& recap_rows() {
 
 class Pl4Test : public ReportsTest {
 protected:
+    reports::LedgerTables t;
     void SetUp() override {
         ReportsTest::SetUp();
         write_ledger(recap_rows());
@@ -103,13 +104,13 @@ const std::string kPl4Head4 =
         "=====================";
 
 TEST_F(Pl4Test, BucketsInThousandsWithPagesAndTotals) {
-    ASSERT_TRUE(reports::ledger::pl4_open());
+    ASSERT_TRUE(reports::ledger::pl4_open(t));
     auto p = params();
     p.from = "C001";
     p.to = "C004";
     p.lines = 1;
     reports::RecordingSink rec;
-    reports::ledger::pl4_text(p, rec);
+    reports::ledger::pl4_text(t, p, rec);
     ASSERT_EQ(rec.pages(), 2);
     const auto& p1 = rec.page(1);
     ASSERT_EQ(p1.size(), 12u);
@@ -143,7 +144,7 @@ TEST_F(Pl4Test, BucketsInThousandsWithPagesAndTotals) {
 }
 
 TEST_F(Pl4Test, CutOffsAndSelections) {
-    ASSERT_TRUE(reports::ledger::pl4_open());
+    ASSERT_TRUE(reports::ledger::pl4_open(t));
     struct Case {
         const char* what;
         std::function<void(reports::ledger::Pl4Params&)> set;
@@ -162,7 +163,7 @@ TEST_F(Pl4Test, CutOffsAndSelections) {
         auto p = params();
         c.set(p);
         reports::RecordingSink rec;
-        reports::ledger::pl4_text(p, rec);
+        reports::ledger::pl4_text(t, p, rec);
         std::vector<std::string> codes;
         std::string c001;
         for (const auto& l : rec.all_lines())
@@ -178,16 +179,16 @@ TEST_F(Pl4Test, CutOffsAndSelections) {
     auto p = params();
     p.pay_cut = ymd(2024, 4, 30);
     reports::RecordingSink rec;
-    reports::ledger::pl4_text(p, rec);
+    reports::ledger::pl4_text(t, p, rec);
     EXPECT_EQ(rec.page(1)[8].substr(53 + 12, 12), ra("0", 12));  // N4 paid off
 }
 
 TEST_F(Pl4Test, SpreadsheetReadBack) {
-    ASSERT_TRUE(reports::ledger::pl4_open());
+    ASSERT_TRUE(reports::ledger::pl4_open(t));
     auto p = params();
     testsupport::TempDir out;
     sheet::Workbook wb(out.path(), "rekap");
-    reports::ledger::pl4_sheet(p, wb);
+    reports::ledger::pl4_sheet(t, p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     reportsfx::expect_book("PL4", out.path(), wb.path());
     const std::string cells = sheet_cells(out.path(), wb.path(), {"E6"});
@@ -211,6 +212,7 @@ TEST_F(Pl4Test, SpreadsheetReadBack) {
 
 class Pl5Test : public ReportsTest {
 protected:
+    reports::LedgerTables t;
     reports::ledger::Pl5Params params() {
         reports::ledger::Pl5Params p;
         p.period.from = ymd(2024, 3, 1);
@@ -232,11 +234,11 @@ std::string mutation_sums(const std::string& label, std::vector<const char*> v) 
 }
 
 TEST_F(Pl5Test, OpeningSalesPaymentsClosingAndBadDebtPerCustomer) {
-    ASSERT_TRUE(reports::ledger::pl5_open());
+    ASSERT_TRUE(reports::ledger::pl5_open(t));
     auto p = params();
     p.lines = 3;
     reports::RecordingSink rec;
-    reports::ledger::pl5_text(p, rec);
+    reports::ledger::pl5_text(t, p, rec);
     ASSERT_EQ(rec.pages(), 2);
     std::vector<std::string> want = {
         "REKAP MUTASI PIUTANG, RELASI :   PERIODE : 01-03-2024 s/d 31-03-2024" + shell::KETCABANG(""),
@@ -266,24 +268,24 @@ TEST_F(Pl5Test, OpeningSalesPaymentsClosingAndBadDebtPerCustomer) {
 
 // The sums are gathered in record order: the rows in reverse give the same pages.
 TEST_F(Pl5Test, RowsInAnyRecordOrderListTheSame) {
-    ASSERT_TRUE(reports::ledger::pl5_open());
+    ASSERT_TRUE(reports::ledger::pl5_open(t));
     auto p = params();
     p.lines = 3;
     reports::RecordingSink in_order;
-    reports::ledger::pl5_text(p, in_order);
+    reports::ledger::pl5_text(t, p, in_order);
     data::close_all();
     std::vector<LedgerRow> r = fixture_rows();
     std::reverse(r.begin(), r.end());
     write_ledger(r);
-    ASSERT_TRUE(reports::ledger::pl5_open());
+    ASSERT_TRUE(reports::ledger::pl5_open(t));
     reports::RecordingSink reversed;
-    reports::ledger::pl5_text(p, reversed);
+    reports::ledger::pl5_text(t, p, reversed);
     EXPECT_EQ(reversed.all_lines(), in_order.all_lines());
     EXPECT_EQ(reversed.pages(), 2);
 }
 
 TEST_F(Pl5Test, CompanyKindsAndExcludeTn) {
-    ASSERT_TRUE(reports::ledger::pl5_open());
+    ASSERT_TRUE(reports::ledger::pl5_open(t));
     struct Case {
         const char* company;
         bool exclude_tn;
@@ -295,7 +297,7 @@ TEST_F(Pl5Test, CompanyKindsAndExcludeTn) {
         p.exclude_tn = c.exclude_tn;
         p.customer = "C002";
         reports::RecordingSink rec;
-        reports::ledger::pl5_text(p, rec);
+        reports::ledger::pl5_text(t, p, rec);
         ASSERT_EQ(rec.pages(), 1);
         const auto& lines = rec.page(1);
         EXPECT_EQ(lines[0].substr(0, 36), "REKAP MUTASI PIUTANG, RELASI : C002 ");

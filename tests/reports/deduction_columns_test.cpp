@@ -51,12 +51,14 @@ protected:
             {"C002", "B2", "20240311", "M2", "S02", "T7", "DC DISKON", "0", "40.00", "", "", "", "01", "PIUT-"},
             {"C003", "A1", "20240312", "X1", "S02", "T8", "DC DISKON", "0", "50.00", "", "", "", "03", "PIUT-"},
         });
-        ASSERT_TRUE(reports::deductions::pl8_open());
+        ASSERT_TRUE(reports::deductions::pl8_open(t));
     }
     void TearDown() override {
         data::close_all();
         ReportsTest::TearDown();
     }
+
+    reports::deductions::Pl8Tables t;
 
     static int records_of(char family, const std::string& code) {
         storage::WorkArea& s = data::ws().area("SETUP");
@@ -99,7 +101,7 @@ TEST_F(Pl8Test, SalesReportCountsALineInEveryColumnItMatches) {
     p.period.to = ymd(2024, 3, 31);
     p.columns = {"D", "DC", "RT"};
     reports::RecordingSink rec;
-    reports::deductions::pl8_sales_text(p, rec);
+    reports::deductions::pl8_sales_text(t, p, rec);
     ASSERT_EQ(rec.pages(), 1);
     const std::size_t w = 37 + 17 * 3;
     auto money = [](const char* s) { return ra(s, 17); };
@@ -147,7 +149,7 @@ TEST_F(Pl8Test, SalesReportSelections) {
         p.nota = c.nota;
         p.customer = c.customer;
         reports::RecordingSink rec;
-        reports::deductions::pl8_sales_text(p, rec);
+        reports::deductions::pl8_sales_text(t, p, rec);
         const auto& lines = rec.page(1);
         EXPECT_EQ(lines.back(), "     * J U M L A H *" + ra(c.total, 17) + ra(c.total, 17))
             << c.company << "|" << c.tipe << "|" << c.nota << "|" << c.customer;
@@ -184,7 +186,7 @@ protected:
         p.period.to = ymd(2024, 3, 31);
         p.columns = {"D", "RT", "BG"};
         reports::RecordingSink rec;
-        reports::deductions::pl8_group_text(p, o, rec);
+        reports::deductions::pl8_group_text(t, p, o, rec);
         return rec;
     }
     static std::vector<std::string> join(std::vector<std::vector<std::string>> parts) {
@@ -245,7 +247,7 @@ TEST_F(Pl8GroupTest, WorkbookWithDetailGroupRowsAndTheSums) {
                           {{"G1", "C004", ""}, {"G1", "C001", ""}, {"G1", "C002", ""}, {"G2", "C001", ""},
                            {"G2", "C009", ""}},
                           {{"OTL_MBR.NTX", "KODE"}, {"OTL_MBR2.NTX", "MEMBER"}});
-    ASSERT_TRUE(reports::deductions::pl8_open());
+    ASSERT_TRUE(reports::deductions::pl8_open(t));
     reports::deductions::Pl8Params p;
     p.name = "POT GRUP";
     p.period.from = ymd(2024, 3, 1);
@@ -254,7 +256,7 @@ TEST_F(Pl8GroupTest, WorkbookWithDetailGroupRowsAndTheSums) {
     reports::deductions::Pl8GroupOptions o;
     o.detail = true;
     sheet::Workbook wb(dir.path(), "PL8");
-    reports::deductions::pl8_group_sheet(p, o, wb);
+    reports::deductions::pl8_group_sheet(t, p, o, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     const std::string out = testsupport::read_sheet(
         dir.path(), wb.path(),

@@ -88,9 +88,10 @@ protected:
     }
     reports::RecordingSink run(const reports::due::Pl10Params& p) {
         data::close_all();
-        EXPECT_TRUE(reports::due::pl10_open());
+        reports::due::Pl10Tables t;
+        EXPECT_TRUE(reports::due::pl10_open(t));
         reports::RecordingSink rec;
-        EXPECT_TRUE(reports::due::pl10_text(p, rec));
+        EXPECT_TRUE(reports::due::pl10_text(t, p, rec));
         data::close_all();
         return rec;
     }
@@ -210,11 +211,12 @@ TEST_F(Pl10Test, GiroNotYetOnAReceipt) {
 
 TEST_F(Pl10Test, NothingForAnUnknownCustomer) {
     data::close_all();
-    ASSERT_TRUE(reports::due::pl10_open());
+    reports::due::Pl10Tables t;
+    ASSERT_TRUE(reports::due::pl10_open(t));
     reports::RecordingSink rec;
     auto p = params();
     p.customer = "C9";
-    EXPECT_FALSE(reports::due::pl10_text(p, rec));
+    EXPECT_FALSE(reports::due::pl10_text(t, p, rec));
     EXPECT_EQ(rec.pages(), 0);
 }
 
@@ -222,9 +224,10 @@ TEST_F(Pl10Test, SheetRowsSubTotalsAndCurrencySums) {
     auto p = params();
     p.per_group = true;
     data::close_all();
-    ASSERT_TRUE(reports::due::pl10_open());
+    reports::due::Pl10Tables t;
+    ASSERT_TRUE(reports::due::pl10_open(t));
     sheet::Workbook wb(dir.path(), "PL10");
-    ASSERT_TRUE(reports::due::pl10_sheet(p, wb));
+    ASSERT_TRUE(reports::due::pl10_sheet(t, p, wb));
     data::close_all();
     ASSERT_TRUE(wb.save()) << wb.message();
     reportsfx::expect_book("PL10", dir.path(), wb.path());

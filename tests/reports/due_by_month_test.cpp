@@ -40,6 +40,7 @@ std::vector<std::string> amounts(const char* ragu, const char* last, int month, 
 
 class Pl10aTest : public ReportsTest {
 protected:
+    reports::LedgerTables t;
     void SetUp() override {
         ReportsTest::SetUp();
         shellcore::make_table(data, "SALES", {{"SALES", 'C', 4}, {"NAMA", 'C', 30}},
@@ -59,9 +60,9 @@ protected:
     }
     std::vector<std::string> run(const reports::due::Pl10aParams& p) {
         data::close_all();
-        EXPECT_TRUE(reports::due::pl10a_open());
+        EXPECT_TRUE(reports::due::pl10a_open(t));
         reports::RecordingSink rec;
-        EXPECT_TRUE(reports::due::pl10a_text(p, rec));
+        EXPECT_TRUE(reports::due::pl10a_text(t, p, rec));
         data::close_all();
         EXPECT_EQ(rec.pages(), 1);
         return rec.all_lines();
@@ -104,18 +105,18 @@ TEST_F(Pl10aTest, ExceptedTypesAndMissingCustomers) {
     EXPECT_EQ(lines[10], sline("PL10", "* J U M L A H *", amounts("75", "250", 3, "1,300", "0", "0", "1,550", "1")));
 
     data::close_all();
-    ASSERT_TRUE(reports::due::pl10a_open());
+    ASSERT_TRUE(reports::due::pl10a_open(t));
     reports::RecordingSink rec;
     p.customer = "C9";
-    EXPECT_FALSE(reports::due::pl10a_text(p, rec));
+    EXPECT_FALSE(reports::due::pl10a_text(t, p, rec));
     EXPECT_EQ(rec.pages(), 0);
 }
 
 TEST_F(Pl10aTest, SheetRowsAndTotalEntry) {
     data::close_all();
-    ASSERT_TRUE(reports::due::pl10a_open());
+    ASSERT_TRUE(reports::due::pl10a_open(t));
     sheet::Workbook wb(dir.path(), "PL10A");
-    ASSERT_TRUE(reports::due::pl10a_sheet(params(), wb));
+    ASSERT_TRUE(reports::due::pl10a_sheet(t, params(), wb));
     data::close_all();
     ASSERT_TRUE(wb.save()) << wb.message();
     reportsfx::expect_book("PL10A", dir.path(), wb.path());
@@ -136,6 +137,7 @@ TEST_F(Pl10aTest, SheetRowsAndTotalEntry) {
 
 class MnzTest : public ReportsTest {
 protected:
+    reports::LedgerTables t;
     void SetUp() override {
         ReportsTest::SetUp();
         write_ledger({
@@ -151,9 +153,9 @@ protected:
     }
     reports::RecordingSink run(const reports::due::MnzParams& p) {
         data::close_all();
-        EXPECT_TRUE(reports::due::mnz_open());
+        EXPECT_TRUE(reports::due::mnz_open(t));
         reports::RecordingSink rec;
-        EXPECT_TRUE(reports::due::mnz_text(p, rec));
+        EXPECT_TRUE(reports::due::mnz_text(t, p, rec));
         data::close_all();
         return rec;
     }
@@ -211,11 +213,11 @@ TEST_F(MnzTest, PageSumsFollowTheirCustomers) {
 
 TEST_F(MnzTest, SheetWithMergedHeadingsAndSumRow) {
     data::close_all();
-    ASSERT_TRUE(reports::due::mnz_open());
+    ASSERT_TRUE(reports::due::mnz_open(t));
     sheet::Workbook wb(dir.path(), "MNZ");
     auto p = params();
     p.sales = "S01";
-    ASSERT_TRUE(reports::due::mnz_sheet(p, wb));
+    ASSERT_TRUE(reports::due::mnz_sheet(t, p, wb));
     data::close_all();
     ASSERT_TRUE(wb.save()) << wb.message();
     reportsfx::expect_book("MNZ", dir.path(), wb.path());

@@ -36,6 +36,7 @@ std::string mnk_line(const char* code, const char* name, const char* city, std::
 
 class DueRecapTest : public ReportsTest {
 protected:
+    reports::due::DueRecapTables t;
     reports::due::DueRecapParams params(storage::Date d) {
         reports::due::DueRecapParams p;
         p.d1 = p.d2 = p.d3 = d;
@@ -43,9 +44,9 @@ protected:
     }
     std::vector<std::string> run(DueRecap kind, const reports::due::DueRecapParams& p, int want_pages = -1) {
         data::close_all();
-        EXPECT_TRUE(reports::due::due_recap_open(kind));
+        EXPECT_TRUE(reports::due::due_recap_open(t, kind));
         reports::RecordingSink rec;
-        EXPECT_TRUE(reports::due::due_recap_text(kind, p, rec));
+        EXPECT_TRUE(reports::due::due_recap_text(t, kind, p, rec));
         if (want_pages >= 0) {
             EXPECT_EQ(rec.pages(), want_pages);
         }
@@ -99,9 +100,9 @@ TEST_F(DueRecapTest, MnkPagesKeepPageSumsAndRunningTotals) {
     auto p = params(ymd(2024, 3, 31));
     p.lines = 1;
     reports::due::DueRecapParams q = p;
-    ASSERT_TRUE(reports::due::due_recap_open(DueRecap::MNK));
+    ASSERT_TRUE(reports::due::due_recap_open(t, DueRecap::MNK));
     reports::RecordingSink rec;
-    ASSERT_TRUE(reports::due::due_recap_text(DueRecap::MNK, q, rec));
+    ASSERT_TRUE(reports::due::due_recap_text(t, DueRecap::MNK, q, rec));
     ASSERT_EQ(rec.pages(), 3);
     const auto& second = rec.page(2);
     ASSERT_EQ(second.size(), 11u);
@@ -121,7 +122,7 @@ TEST_F(DueRecapTest, MnkTypePrefixAndUnknownCustomer) {
     p.tipe.clear();
     p.customer = "X";
     reports::RecordingSink rec;
-    EXPECT_FALSE(reports::due::due_recap_text(DueRecap::MNK, p, rec));
+    EXPECT_FALSE(reports::due::due_recap_text(t, DueRecap::MNK, p, rec));
     EXPECT_EQ(rec.pages(), 0);
 }
 

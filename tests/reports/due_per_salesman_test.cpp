@@ -15,9 +15,10 @@ using namespace reportsfx;
 
 class Hp30Test : public LoginRunTest {
 protected:
+    reports::LedgerTables t;
     void open() {
-        ASSERT_TRUE(reports::open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}}));
-        ASSERT_TRUE(books::open_piutang(books::PIUTANG5));
+        ASSERT_TRUE(reports::open_areas({{&t.customers, "Relasi", {"Relasi"}}, {&t.settings, "Setup", {"Setup"}}}));
+        ASSERT_TRUE(t.ledger = reports::open_ledger(books::PIUTANG5));
     }
     reports::due::Hp30Params params() {
         reports::due::Hp30Params p;
@@ -32,7 +33,7 @@ protected:
 TEST_F(Hp30Test, PagesWithSubtotalsAndBuckets) {
     open();
     reports::RecordingSink out;
-    ASSERT_TRUE(reports::due::hp30_text(params(), out));
+    ASSERT_TRUE(reports::due::hp30_text(t, params(), out));
     ASSERT_EQ(out.pages(), 2);
     const auto& p1 = out.page(1);
     ASSERT_EQ(p1.size(), 12u);
@@ -79,7 +80,7 @@ TEST_F(Hp30Test, Selections) {
         p.period.to = c.last;
         p.lines = 45;
         reports::RecordingSink out;
-        ASSERT_TRUE(reports::due::hp30_text(p, out));
+        ASSERT_TRUE(reports::due::hp30_text(t, p, out));
         const auto l = out.all_lines();
         EXPECT_EQ(l.size(), 4u + c.lines + 6u) << c.company << c.customer;
         EXPECT_EQ(l[l.size() - 3].substr(l[l.size() - 3].size() - 16), c.earlier) << c.company << c.customer;
@@ -87,7 +88,7 @@ TEST_F(Hp30Test, Selections) {
     auto p = params();
     p.customer = "C9";
     reports::RecordingSink out;
-    EXPECT_FALSE(reports::due::hp30_text(p, out));
+    EXPECT_FALSE(reports::due::hp30_text(t, p, out));
 }
 
 TEST_F(Hp30Test, ScreenRun) {

@@ -136,9 +136,10 @@ protected:
         p.except_tipe = "BD CO QQ      ";
         return p;
     }
-    bool open() { return reports::sales::insentif_open(""); }
+    reports::sales::InsentifTables t;
+    bool open() { return reports::sales::insentif_open(t, ""); }
     std::vector<reports::sales::InsentifRow> build(const reports::sales::InsentifParams& p) {
-        auto rows = reports::sales::insentif_build(p);
+        auto rows = reports::sales::insentif_build(t, p);
         reports::sales::insentif_derive(rows);
         return rows;
     }
@@ -284,7 +285,7 @@ TEST_F(NrdpioTest, CartonConversion) {
                           {{"KONVERT.NTX", "KODE"}});
     shellcore::make_table(data, "MASTBRJ", {{"KODE", 'C', 10}, {"NAMA", 'C', 30}, {"DOS", 'N', 6, 0}},
                           {{"B1", "BARANG", "4"}}, {{"MASTBRJ1.NTX", "KODE"}});
-    ASSERT_TRUE(reports::sales::insentif_open("", true));
+    ASSERT_TRUE(reports::sales::insentif_open(t, "", true));
     struct Case {
         const char* code;
         const char *qty, *dos, *value, *boxes;
@@ -315,7 +316,7 @@ TEST_F(NrdpioTest, CartonVariant) {
     shellcore::make_table(data, "SETUP", {{"SETUP", 'C', 10}, {"KET", 'C', 60}},
                           {{"\xFD" "DX", "4DISKON"}, {"\xFD" "DB", "2BIAYA"}, {"GRATISANA1", ""}},
                           {{"SETUP.NTX", "SETUP"}});
-    ASSERT_TRUE(reports::sales::insentif_open("", true));
+    ASSERT_TRUE(reports::sales::insentif_open(t, "", true));
     auto p = params();
     p.cartons = true;
     auto rows = build(p);
@@ -516,7 +517,7 @@ TEST_F(NrdpoTest, PositionsPerSalesman) {
     };
     for (const Case& c : cases) {
         data::close_all();
-        ASSERT_TRUE(reports::sales::insentif_group_open({""}, c.cartons));
+        ASSERT_TRUE(reports::sales::insentif_group_open(t, {""}, c.cartons));
         const auto p = group_params(c.group, c.cartons, c.xdoc);
         auto rows = build(p);
         const auto& s01 = by(rows, "S01");
@@ -548,16 +549,16 @@ TEST_F(NrdpoTest, PositionsPerSalesman) {
 
 // A document's PPN: the cash case by the invoice date, credit into c1.
 TEST_F(NrdpoTest, CashSaleByItsLedgerRows) {
-    ASSERT_TRUE(reports::sales::insentif_group_open({""}, false));
+    ASSERT_TRUE(reports::sales::insentif_group_open(t, {""}, false));
     storage::Date d;
-    EXPECT_TRUE(reports::sales::PENJUALANTUNAI("C001", "D1", d));
+    EXPECT_TRUE(reports::sales::PENJUALANTUNAI(*t.ledger, "C001", "D1", d));
     EXPECT_EQ(d, *storage::Date::from_ymd(2024, 3, 5));
-    EXPECT_FALSE(reports::sales::PENJUALANTUNAI("C001", "N3", d));  // no payment, a return only
-    EXPECT_FALSE(reports::sales::PENJUALANTUNAI("C001", "XX", d));
+    EXPECT_FALSE(reports::sales::PENJUALANTUNAI(*t.ledger, "C001", "N3", d));  // no payment, a return only
+    EXPECT_FALSE(reports::sales::PENJUALANTUNAI(*t.ledger, "C001", "XX", d));
 }
 
 TEST_F(NrdpoTest, TextPagesAndWorksheet) {
-    ASSERT_TRUE(reports::sales::insentif_group_open({""}, false));
+    ASSERT_TRUE(reports::sales::insentif_group_open(t, {""}, false));
     const auto p = group_params("G1", false, false);
     auto rows = build(p);
     reports::RecordingSink rec;
@@ -607,7 +608,7 @@ TEST_F(NrdpoTest, CartonSumsAreExactQuotients) {
         SCOPED_TRACE(group ? "group" : "one branch");
         auto p = group ? group_params("G1", true, false) : params();
         p.cartons = true;  // the one-branch form
-        ASSERT_TRUE(group ? reports::sales::insentif_group_open({""}, true) : reports::sales::insentif_open("", true));
+        ASSERT_TRUE(group ? reports::sales::insentif_group_open(t, {""}, true) : reports::sales::insentif_open(t, "", true));
         auto rows = build(p);
         EXPECT_EQ(by(rows, "S04").p[3], dec("1.5"));
         reports::RecordingSink rec;

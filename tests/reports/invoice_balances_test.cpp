@@ -28,6 +28,7 @@ std::string jumlah(const char* code, const char* name, std::vector<const char*> 
 
 class Pl121Test : public ReportsTest {
 protected:
+    reports::LedgerTables t;
     reports::due::Pl121Params params() {
         reports::due::Pl121Params p;
         p.date = ymd(2024, 3, 31);
@@ -35,9 +36,9 @@ protected:
     }
     std::vector<std::string> text(const reports::due::Pl121Params& p) {
         data::close_all();
-        EXPECT_TRUE(reports::due::pl121_open());
+        EXPECT_TRUE(reports::due::pl121_open(t));
         reports::RecordingSink rec;
-        reports::due::pl121_text(p, rec);
+        reports::due::pl121_text(t, p, rec);
         EXPECT_EQ(rec.pages(), 1);
         return rec.all_lines();
     }
@@ -109,10 +110,10 @@ TEST_F(Pl121Test, CreditClassesGroupsOnlyAndHiddenTypes) {
 
 TEST_F(Pl121Test, SheetWithSubTotalRowsAndTotal) {
     data::close_all();
-    ASSERT_TRUE(reports::due::pl121_open());
+    ASSERT_TRUE(reports::due::pl121_open(t));
     testsupport::TempDir dir;
     sheet::Workbook wb(dir.path(), "saldor");
-    reports::due::pl121_sheet(params(), wb);
+    reports::due::pl121_sheet(t, params(), wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     reportsfx::expect_book("PL121", dir.path(), wb.path());
     const std::string cells = sheet_cells(dir.path(), wb.path(), {"G5"});

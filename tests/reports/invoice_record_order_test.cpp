@@ -133,6 +133,9 @@ TEST_F(InvoiceOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
     reports::due::RblnParams pb;
     pb.date = ymd(2024, 2, 20);
     reports::ledger::Pl4Params p4;
+    reports::sales::InsentifTables ti;
+    reports::sales::TurnoverTables to;
+    reports::LedgerTables tb, tp, t4, ts, th, t7;
     p4.sales_cut = p4.due_cut = ymd(2024, 2, 20);
     p4.pay_cut = ymd(2024, 3, 10);
     p4.lines = 3;
@@ -147,50 +150,54 @@ TEST_F(InvoiceOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
         std::function<bool()> open;
         std::function<void(reports::Sink&)> build;
     } reports_[] = {
-        {"PL7", [] { return reports::receipts::pl7_open(false, false); },
-         [&](reports::Sink& s) { reports::receipts::pl7_text(p7, s); }},
-        {"PL7O", [] { return reports::receipts::pl7_open(true, false); },
-         [&](reports::Sink& s) { reports::receipts::pl7o_text(p7, s); }},
-        {"PL7T", [] { return reports::receipts::pl7t_open(); },
-         [&](reports::Sink& s) { reports::receipts::pl7t_text(pr, s); }},
-        {"PL7I", [] { return reports::receipts::pl7i_open(); },
-         [&](reports::Sink& s) { reports::receipts::pl7i_text(pr, s); }},
-        {"HP3B", [] { return reports::sales::hp3b_open(); },
-         [&](reports::Sink& s) { reports::sales::hp3b_text(ph, s); }},
-        {"HP3B recap", [] { return reports::sales::hp3b_open(); },
-         [&](reports::Sink& s) { reports::sales::hp3b_rekap_text(ph, s); }},
+        {"PL7", [&] { return reports::receipts::pl7_open(t7, false, false); },
+         [&](reports::Sink& s) { reports::receipts::pl7_text(t7, p7, s); }},
+        {"PL7O", [&] { return reports::receipts::pl7_open(t7, true, false); },
+         [&](reports::Sink& s) { reports::receipts::pl7o_text(t7, p7, s); }},
+        {"PL7T", [&] { return reports::receipts::pl7t_open(t7); },
+         [&](reports::Sink& s) { reports::receipts::pl7t_text(t7, pr, s); }},
+        {"PL7I", [&] { return reports::receipts::pl7i_open(t7); },
+         [&](reports::Sink& s) { reports::receipts::pl7i_text(t7, pr, s); }},
+        {"HP3B", [&] { return reports::sales::hp3b_open(th); },
+         [&](reports::Sink& s) { reports::sales::hp3b_text(th, ph, s); }},
+        {"HP3B recap", [&] { return reports::sales::hp3b_open(th); },
+         [&](reports::Sink& s) { reports::sales::hp3b_rekap_text(th, ph, s); }},
         {"OSZCAB",
-         [] {
-             return reports::open_tables({{"Sales", {"Sales"}}, {"Setup", {"Setup"}}, {"General", {"General"}}}) &&
-                    books::open_piutang(books::PIUTANG6);
+         [&] {
+             return reports::open_areas({{&to.salesmen, "Sales", {"Sales"}},
+                                         {nullptr, "Setup", {"Setup"}},
+                                         {nullptr, "General", {"General"}}}) &&
+                    (to.ledger = reports::open_ledger(books::PIUTANG6));
          },
-         [&](reports::Sink& s) { reports::sales::oszcab_text(po, *reports::sales::oszcab_rows(po), s); }},
+         [&](reports::Sink& s) { reports::sales::oszcab_text(po, *reports::sales::oszcab_rows(to, po), s); }},
         {"RHP3S",
-         [] {
-             return reports::open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"Sales", {"Sales"}}}) &&
-                    books::open_piutang(books::PIUTANG1);
+         [&] {
+             return reports::open_areas({{&ts.customers, "Relasi", {"Relasi"}},
+                                         {nullptr, "Setup", {"Setup"}},
+                                         {&ts.salesmen, "Sales", {"Sales"}}}) &&
+                    (ts.ledger = reports::open_ledger(books::PIUTANG1));
          },
-         [&](reports::Sink& s) { reports::sales::rhp3s_text(ps, reports::sales::rhp3s_rows(ps), s); }},
+         [&](reports::Sink& s) { reports::sales::rhp3s_text(ps, reports::sales::rhp3s_rows(ts, ps), s); }},
         {"RBLN",
-         [] {
-             return reports::open_tables({{"Relasi", {"Relasi"}},
-                                          {"otl_grp", {"otl_grp"}},
-                                          {"otl_mbr", {"otl_mbr", "otl_mbr2"}}}) &&
-                    books::open_piutang(books::PIUTANG1);
+         [&] {
+             return reports::open_areas({{&tb.customers, "Relasi", {"Relasi"}},
+                                         {&tb.groups, "otl_grp", {"otl_grp"}},
+                                         {&tb.members, "otl_mbr", {"otl_mbr", "otl_mbr2"}}}) &&
+                    (tb.ledger = reports::open_ledger(books::PIUTANG1));
          },
-         [&](reports::Sink& s) { reports::due::rbln_text(pb, s); }},
-        {"PL4", [] { return reports::ledger::pl4_open(); },
-         [&](reports::Sink& s) { reports::ledger::pl4_text(p4, s); }},
-        {"NRDPIO", [] { return reports::sales::insentif_open(""); },
+         [&](reports::Sink& s) { reports::due::rbln_text(tb, pb, s); }},
+        {"PL4", [&] { return reports::ledger::pl4_open(t4); },
+         [&](reports::Sink& s) { reports::ledger::pl4_text(t4, p4, s); }},
+        {"NRDPIO", [&] { return reports::sales::insentif_open(ti, ""); },
          [&](reports::Sink& s) {
-             std::vector<reports::sales::InsentifRow> rows = reports::sales::insentif_build(pi);
+             std::vector<reports::sales::InsentifRow> rows = reports::sales::insentif_build(ti, pi);
              reports::sales::insentif_derive(rows);
              reports::sales::insentif_text(pi, rows, s);
          }},
-        {"PENALTY", [] { return reports::ledger::penalty_open(); },
-         [&](reports::Sink& s) { reports::ledger::penalty_text(pp, s); }},
-        {"MNB", [] { return reports::sales::hp3b_open(); },
-         [&](reports::Sink& s) { reports::sales::hp3b_rekap_text(ph, s, reports::sales::RecapKind::Mnb); }},
+        {"PENALTY", [&] { return reports::ledger::penalty_open(tp); },
+         [&](reports::Sink& s) { reports::ledger::penalty_text(tp, pp, s); }},
+        {"MNB", [&] { return reports::sales::hp3b_open(th); },
+         [&](reports::Sink& s) { reports::sales::hp3b_rekap_text(th, ph, s, reports::sales::RecapKind::Mnb); }},
     };
     auto pages = [&](const auto& r) {
         data::close_all();

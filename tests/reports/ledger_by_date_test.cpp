@@ -34,6 +34,7 @@ void add(std::vector<std::string>& to, const std::vector<std::string>& lines) {
 
 class Pl2Test : public ReportsTest {
 protected:
+    reports::LedgerTables t;
     reports::ledger::Pl2Params params() {
         reports::ledger::Pl2Params p;
         p.period.from = ymd(2024, 3, 1);
@@ -43,11 +44,11 @@ protected:
 };
 
 TEST_F(Pl2Test, DebitRowsInDateOrderWithPageAndRunningTotals) {
-    ASSERT_TRUE(reports::ledger::pl2_open());
+    ASSERT_TRUE(reports::ledger::pl2_open(t));
     auto p = params();
     p.lines = 2;
     reports::RecordingSink rec;
-    reports::ledger::pl2_text(p, rec);
+    reports::ledger::pl2_text(t, p, rec);
     ASSERT_EQ(rec.pages(), 2);
     // Credit rows (P2, N1, the return of M3) and the "PIUTP" row stay out.
     std::vector<std::string> want = heading("Periode : 01-03-2024 s/d 31-03-2024", ch(111, '='));
@@ -64,7 +65,7 @@ TEST_F(Pl2Test, DebitRowsInDateOrderWithPageAndRunningTotals) {
 }
 
 TEST_F(Pl2Test, CompanyTwoListsEveryPiutKindAndFiltersNarrow) {
-    ASSERT_TRUE(reports::ledger::pl2_open());
+    ASSERT_TRUE(reports::ledger::pl2_open(t));
     struct Case {
         const char* company;
         const char* customer;
@@ -83,7 +84,7 @@ TEST_F(Pl2Test, CompanyTwoListsEveryPiutKindAndFiltersNarrow) {
         p.customer = c.customer;
         p.tipe = c.tipe;
         reports::RecordingSink rec;
-        reports::ledger::pl2_text(p, rec);
+        reports::ledger::pl2_text(t, p, rec);
         ASSERT_EQ(rec.pages(), 1) << c.company << c.customer;
         const auto& page = rec.page(1);
         ASSERT_EQ(page.size(), 5 + c.notas.size() + 3) << c.company << c.customer;
@@ -93,7 +94,7 @@ TEST_F(Pl2Test, CompanyTwoListsEveryPiutKindAndFiltersNarrow) {
     p.company = "02";
     p.tipe = "A1";
     reports::RecordingSink rec;
-    reports::ledger::pl2_text(p, rec);
+    reports::ledger::pl2_text(t, p, rec);
     EXPECT_EQ(rec.page(1)[0], "DAFTAR PIUTANG, RELASI : ");
     EXPECT_EQ(rec.page(1)[1], "Periode : 01-03-2024 s/d 31-03-2024, Tipe : A1");
     EXPECT_EQ(rec.page(1)[2], ch(107, '=') + "02==");
@@ -101,21 +102,21 @@ TEST_F(Pl2Test, CompanyTwoListsEveryPiutKindAndFiltersNarrow) {
 }
 
 TEST_F(Pl2Test, PeriodWithoutLedgerRowsWritesNoPage) {
-    ASSERT_TRUE(reports::ledger::pl2_open());
+    ASSERT_TRUE(reports::ledger::pl2_open(t));
     auto p = params();
     p.period.from = ymd(2024, 4, 6);
     p.period.to = ymd(2024, 12, 31);
     reports::RecordingSink rec;
-    reports::ledger::pl2_text(p, rec);
+    reports::ledger::pl2_text(t, p, rec);
     EXPECT_EQ(rec.pages(), 0);
 }
 
 TEST_F(Pl2Test, SpreadsheetReadBack) {
-    ASSERT_TRUE(reports::ledger::pl2_open());
+    ASSERT_TRUE(reports::ledger::pl2_open(t));
     auto p = params();
     p.customer = "C00";
     sheet::Workbook wb(dir.path(), "piutang");
-    reports::ledger::pl2_sheet(p, wb);
+    reports::ledger::pl2_sheet(t, p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     reportsfx::expect_book("PL2", dir.path(), wb.path());
     const std::string cells = sheet_cells(dir.path(), wb.path(), {"G5", "A5", "H5"});

@@ -54,6 +54,7 @@ void add(std::vector<std::string>& to, const std::vector<std::string>& lines) {
 
 class Pl1Test : public ReportsTest {
 protected:
+    reports::LedgerTables t;
     reports::ledger::Pl1Params params() {
         reports::ledger::Pl1Params p;
         p.period.from = ymd(2024, 3, 1);
@@ -63,9 +64,9 @@ protected:
 };
 
 TEST_F(Pl1Test, OpeningRunningBalanceAndClosingPerCustomer) {
-    ASSERT_TRUE(reports::ledger::pl1_open(false));
+    ASSERT_TRUE(reports::ledger::pl1_open(t, false));
     reports::RecordingSink rec;
-    reports::ledger::pl1_text(params(), rec);
+    reports::ledger::pl1_text(t, params(), rec);
     ASSERT_EQ(rec.pages(), 1);
     std::vector<std::string> want = heading(ch(146, '='));
     // C001: opening 75,000.00 + 1,000,000.00 - 400,000.00; the April payment is after the period.
@@ -92,16 +93,16 @@ TEST_F(Pl1Test, OpeningRunningBalanceAndClosingPerCustomer) {
 
 TEST_F(Pl1Test, OnePassOpeningsGiveTheSamePages) {
     // An open range gathers the openings in one pass; a closed one walks each customer.
-    ASSERT_TRUE(reports::ledger::pl1_open(false));
+    ASSERT_TRUE(reports::ledger::pl1_open(t, false));
     for (const char* company : {"", "01", "02  "}) {
         auto p = params();
         p.company = company;
         p.lines = 4;
         reports::RecordingSink open_range, closed_range;
-        reports::ledger::pl1_text(p, open_range);
+        reports::ledger::pl1_text(t, p, open_range);
         p.from = "C001";
         p.to = "C005";
-        reports::ledger::pl1_text(p, closed_range);
+        reports::ledger::pl1_text(t, p, closed_range);
         EXPECT_EQ(open_range.all_lines(), closed_range.all_lines()) << company;
         EXPECT_EQ(open_range.pages(), closed_range.pages());
     }
@@ -111,7 +112,7 @@ TEST_F(Pl1Test, APeriodListedInRunsOfCustomersGivesTheSamePages) {
     // When the period's rows do not fit in memory at once they are gathered per run of
     // customers: a budget of a few rows, and of none (a run per customer), give the
     // same pages as one gathering.
-    ASSERT_TRUE(reports::ledger::pl1_open(false));
+    ASSERT_TRUE(reports::ledger::pl1_open(t, false));
     for (const char* company : {"", "01"}) {
         auto p = params();
         p.period.from = ymd(2024, 1, 1);
@@ -119,11 +120,11 @@ TEST_F(Pl1Test, APeriodListedInRunsOfCustomersGivesTheSamePages) {
         p.company = company;
         p.lines = 6;
         reports::RecordingSink whole;
-        reports::ledger::pl1_text(p, whole);
+        reports::ledger::pl1_text(t, p, whole);
         for (std::size_t budget : {std::size_t(1500), std::size_t(1)}) {
             reports::ledger::pl1_row_budget(budget);
             reports::RecordingSink runs;
-            reports::ledger::pl1_text(p, runs);
+            reports::ledger::pl1_text(t, p, runs);
             EXPECT_EQ(runs.all_lines(), whole.all_lines()) << company << " " << budget;
             EXPECT_EQ(runs.pages(), whole.pages());
         }
@@ -132,7 +133,7 @@ TEST_F(Pl1Test, APeriodListedInRunsOfCustomersGivesTheSamePages) {
 }
 
 TEST_F(Pl1Test, CompanyFilterAndTheCompany02Rule) {
-    ASSERT_TRUE(reports::ledger::pl1_open(false));
+    ASSERT_TRUE(reports::ledger::pl1_open(t, false));
     {
         // Company "01": C002 and C003 have period rows of other companies only: a block
         // of zeros.
@@ -141,7 +142,7 @@ TEST_F(Pl1Test, CompanyFilterAndTheCompany02Rule) {
         p.from = "C002";
         p.to = "C003";
         reports::RecordingSink rec;
-        reports::ledger::pl1_text(p, rec);
+        reports::ledger::pl1_text(t, p, rec);
         std::vector<std::string> want = heading(ch(142, '=') + "01==");
         add(want, header("C002", "CV BARU", "BANDUNG", "0.00"));
         add(want, closing("0.00", "0.00", "0.00", "0.00"));
@@ -156,7 +157,7 @@ TEST_F(Pl1Test, CompanyFilterAndTheCompany02Rule) {
         p.from = "C001";
         p.to = "C002";
         reports::RecordingSink rec;
-        reports::ledger::pl1_text(p, rec);
+        reports::ledger::pl1_text(t, p, rec);
         std::vector<std::string> want = heading(ch(142, '=') + "02==");
         add(want, header("C001", "TOKO ABADI", "JAKARTA", "0.00"));
         add(want, closing("0.00", "0.00", "0.00", "0.00"));
@@ -170,7 +171,7 @@ TEST_F(Pl1Test, CompanyFilterAndTheCompany02Rule) {
 }
 
 TEST_F(Pl1Test, CustomerRangesAndTypes) {
-    ASSERT_TRUE(reports::ledger::pl1_open(false));
+    ASSERT_TRUE(reports::ledger::pl1_open(t, false));
     struct Case {
         const char* from;
         const char* to;
@@ -190,7 +191,7 @@ TEST_F(Pl1Test, CustomerRangesAndTypes) {
         p.from = c.from;
         p.to = c.to;
         reports::RecordingSink rec;
-        reports::ledger::pl1_text(p, rec);
+        reports::ledger::pl1_text(t, p, rec);
         std::vector<std::string> got;
         for (const auto& l : rec.all_lines())
             if (l.rfind("# RELASI : ", 0) == 0) got.push_back(l.substr(11, 4));
@@ -201,7 +202,7 @@ TEST_F(Pl1Test, CustomerRangesAndTypes) {
     p.from = p.to = "C001";
     p.tipe = "K";
     reports::RecordingSink rec;
-    reports::ledger::pl1_text(p, rec);
+    reports::ledger::pl1_text(t, p, rec);
     std::vector<std::string> want = heading(ch(146, '='));
     add(want, header("C001", "TOKO ABADI", "JAKARTA", "0.00"));
     want.push_back(detail("05-03-2024", "K", "N2", "", "", "250,000.50", "0.00", "250,000.50"));
@@ -210,11 +211,11 @@ TEST_F(Pl1Test, CustomerRangesAndTypes) {
 }
 
 TEST_F(Pl1Test, PageBreaksBeforeHeadersAndRows) {
-    ASSERT_TRUE(reports::ledger::pl1_open(false));
+    ASSERT_TRUE(reports::ledger::pl1_open(t, false));
     auto p = params();
     p.lines = 3;  // a new page once the count exceeds 4
     reports::RecordingSink rec;
-    reports::ledger::pl1_text(p, rec);
+    reports::ledger::pl1_text(t, p, rec);
     ASSERT_EQ(rec.pages(), 7);
     const auto head = heading(ch(146, '='));
     for (int i = 1; i <= 7; ++i)
@@ -232,11 +233,11 @@ TEST_F(Pl1Test, PageBreaksBeforeHeadersAndRows) {
 }
 
 TEST_F(Pl1Test, GroupMembersInGroupOrder) {
-    ASSERT_TRUE(reports::ledger::pl1_open(true));
+    ASSERT_TRUE(reports::ledger::pl1_open(t, true));
     auto p = params();
     p.groups = true;
     reports::RecordingSink rec;
-    reports::ledger::pl1_text(p, rec);
+    reports::ledger::pl1_text(t, p, rec);
     std::vector<std::string> got;
     for (const auto& l : rec.all_lines())
         if (l.rfind("# RELASI : ", 0) == 0) got.push_back(l.substr(11, 4));
@@ -246,7 +247,7 @@ TEST_F(Pl1Test, GroupMembersInGroupOrder) {
     p.from = "G2";
     p.to = "C00";
     reports::RecordingSink g2;
-    reports::ledger::pl1_text(p, g2);
+    reports::ledger::pl1_text(t, p, g2);
     std::vector<std::string> want = heading(ch(146, '='));
     add(want, header("C001", "TOKO ABADI", "JAKARTA", "675,000.00"));
     want.push_back(detail("05-03-2024", "K", "N2", "", "", "250,000.50", "0.00", "925,000.50"));
@@ -256,7 +257,7 @@ TEST_F(Pl1Test, GroupMembersInGroupOrder) {
 }
 
 TEST_F(Pl1Test, PaymentCodeDescriptions) {
-    ASSERT_TRUE(reports::ledger::pl1_open(false));
+    ASSERT_TRUE(reports::ledger::pl1_open(t, false));
     EXPECT_EQ(reports::ledger::CKTR("BG BAYAR GIRO"), "BG BILYET GIRO MASUK");
     EXPECT_EQ(reports::ledger::CKTR("RT"), "RT RETUR PENJUALAN  ");
     EXPECT_EQ(reports::ledger::CKTR(""), "");
@@ -290,12 +291,12 @@ std::string read_cells(const std::string& path) {
 }
 
 TEST_F(Pl1Test, SpreadsheetReadBack) {
-    ASSERT_TRUE(reports::ledger::pl1_open(true));
+    ASSERT_TRUE(reports::ledger::pl1_open(t, true));
     auto p = params();
     p.groups = true;
     p.from = "G2";
     sheet::Workbook wb(dir.path(), "kartu");
-    reports::ledger::pl1_sheet(p, wb);
+    reports::ledger::pl1_sheet(t, p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     std::string cells = read_cells(wb.path());
     const char* want[] = {
@@ -321,7 +322,7 @@ TEST_F(Pl1Test, SpreadsheetReadBack) {
     // All groups: C004 (G1), C001 (G1), C001 (G2), each block followed by an empty row.
     p.from = "";
     sheet::Workbook all(dir.path(), "semua");
-    reports::ledger::pl1_sheet(p, all);
+    reports::ledger::pl1_sheet(t, p, all);
     ASSERT_TRUE(all.save()) << all.message();
     cells = read_cells(all.path());
     for (const char* w : {"5|2|str|C004", "9|4|str|Saldo Awal", "11|2|str|C001", "17|2|str|C001"})

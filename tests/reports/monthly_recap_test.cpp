@@ -17,10 +17,12 @@ using V = std::vector<long>;
 
 class RblnTest : public LoginRunTest {
 protected:
+    reports::LedgerTables t;
     void open() {
-        ASSERT_TRUE(reports::open_tables(
-            {{"Relasi", {"Relasi"}}, {"otl_grp", {"otl_grp"}}, {"otl_mbr", {"otl_mbr", "otl_mbr2"}}}));
-        ASSERT_TRUE(books::open_piutang(books::PIUTANG1));
+        ASSERT_TRUE(reports::open_areas({{&t.customers, "Relasi", {"Relasi"}},
+                                         {&t.groups, "otl_grp", {"otl_grp"}},
+                                         {&t.members, "otl_mbr", {"otl_mbr", "otl_mbr2"}}}));
+        ASSERT_TRUE(t.ledger = reports::open_ledger(books::PIUTANG1));
     }
     reports::due::RblnParams params() {
         reports::due::RblnParams p;
@@ -57,7 +59,7 @@ TEST_F(RblnTest, CustomerFigures) {
         auto p = params();
         p.sales = c.sales;
         p.tipe = c.tipe;
-        const auto s = reports::due::rbln_customer(p, c.customer);
+        const auto s = reports::due::rbln_customer(t, p, c.customer);
         V got;
         for (const auto& x : s) got.push_back(static_cast<long>(x.to_double()));
         EXPECT_EQ(got, c.want) << c.customer << c.sales;
@@ -70,7 +72,7 @@ TEST_F(RblnTest, GroupsAndCustomersInNoGroup) {
         auto p = params();
         p.per_member = per_member;
         reports::RecordingSink out;
-        reports::due::rbln_text(p, out);
+        reports::due::rbln_text(t, p, out);
         const auto l = out.all_lines();
         const std::string c001 = amounts({600000, 0, 600000, 500000, 100000, 0, 100000});
         const std::string c002 = "   2 C002      " + la("CV BARU", 30) + " " + la("BANDUNG", 12) +
@@ -103,7 +105,7 @@ TEST_F(RblnTest, PagesRepeatTheHeading) {
     p.per_member = true;
     p.lines = 1;
     reports::RecordingSink out;
-    reports::due::rbln_text(p, out);
+    reports::due::rbln_text(t, p, out);
     ASSERT_EQ(out.pages(), 4);
     const std::vector<std::size_t> body = {2, 2, 2, 1};
     for (int n = 1; n <= 4; ++n) {

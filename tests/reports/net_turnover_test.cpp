@@ -119,9 +119,10 @@ protected:
             {"C002", "A1", "20240301", "M2", "S02", "", "", "8000", "0", "", "", "", "01", "PIUT+"},
         });
         books::create_tax_tables(data);
-        ASSERT_TRUE(books::open_piutang(books::PIUTANG6));
-        ASSERT_TRUE(reports::open_tables({{"Sales", {"Sales"}}}));
+        ASSERT_TRUE(t.ledger = reports::open_ledger(books::PIUTANG6));
+        ASSERT_TRUE(reports::open_areas({{&t.salesmen, "Sales", {"Sales"}}}));
     }
+    reports::sales::TurnoverTables t;
 };
 
 TEST_F(OszcabTest, LedgerTurnoverAndDiscountsPerSalesman) {
@@ -157,7 +158,7 @@ TEST_F(OszcabTest, TextPagesListTheSalesmenWithANetTurnover) {
     p.period.to = ymd(2024, 2, 29);
     p.tax_option = false;
     p.lines = 1;
-    reports::sales::SalesmanRows rows = *reports::sales::oszcab_rows(p);
+    reports::sales::SalesmanRows rows = *reports::sales::oszcab_rows(t, p);
     rows.emplace("S05", reports::sales::TurnoverRow{"S05", "NOL", {}, {}, {}, {}, {}, {}});  // zero net: not listed
     reports::RecordingSink out;
     reports::sales::oszcab_text(p, rows, out);
@@ -193,7 +194,7 @@ TEST_F(OszcabTest, WorksheetRowsAndTotalInThousands) {
     p.period.from = ymd(2024, 2, 1);
     p.period.to = ymd(2024, 2, 29);
     p.tax_option = true;
-    reports::sales::SalesmanRows rows = *reports::sales::oszcab_rows(p);
+    reports::sales::SalesmanRows rows = *reports::sales::oszcab_rows(t, p);
     sheet::Workbook wb(dir.path(), "oszcab");
     reports::sales::oszcab_sheet(p, rows, wb);
     ASSERT_TRUE(wb.save());
@@ -274,14 +275,14 @@ TEST_F(OszcabTest, ReturnsOfTheBranchSetsInThePeriod) {
     p.period.from = ymd(2024, 2, 1);
     p.period.to = ymd(2024, 2, 29);
     p.letters = {""};
-    reports::sales::SalesmanRows rows = *reports::sales::oszcab_rows(p);
+    reports::sales::SalesmanRows rows = *reports::sales::oszcab_rows(t, p);
     EXPECT_EQ(rows.at("S01").retur, Decimal(81000, 0));
     EXPECT_EQ(rows.at("S01").netto, Decimal(1000000 - 25000 - 81000, 0));
     EXPECT_EQ(rows.at("S02").retur, Decimal(3000, 0));
     EXPECT_EQ(rows.count("S07"), 0u);
     // a branch set that is not there stops the report
     p.letters = {"", "x"};
-    EXPECT_FALSE(reports::sales::oszcab_rows(p).has_value());
+    EXPECT_FALSE(reports::sales::oszcab_rows(t, p).has_value());
     EXPECT_EQ(reports::sales::branch_letters("G").size(), 15u);
     EXPECT_EQ(reports::sales::branch_letters(""), std::vector<std::string>{""});
 }
@@ -330,7 +331,7 @@ TEST_F(OszcabTest, PpnOfTheTaxInvoicesInThePeriod) {
     p.period.from = ymd(2024, 2, 1);
     p.period.to = ymd(2024, 2, 29);
     p.tax_option = true;
-    reports::sales::SalesmanRows rows = *reports::sales::oszcab_rows(p);
+    reports::sales::SalesmanRows rows = *reports::sales::oszcab_rows(t, p);
     const reports::sales::TurnoverRow& a = rows.at("S01");
     EXPECT_EQ(a.ppn, Decimal(110000, 0));  // the "DP" row is not counted with the option on
     EXPECT_EQ(a.potongan, Decimal(25000 + 110000, 0));
@@ -433,14 +434,14 @@ TEST_F(OszcabTest, NetTurnoverPerCustomerFromDocumentsAndDiscounts) {
                 {"D3", "C001", "JUAL+", "20240205", true, "9", "0", "50000"},    // cancelled
                 {"D4", "C003", "JUAL+", "20240301", false, "9", "0", "50000"},   // after the period
                 {"D5", "C001", "KRCB", "20240206", false, "9", "0", "50000"}});  // no sale
-    ASSERT_TRUE(reports::open_tables({{"Relasi", {"Relasi"}}}));
+    ASSERT_TRUE(reports::open_areas({{&t.customers, "Relasi", {"Relasi"}}}));
     data::ws().area("PIUTANG").set_order(books::PIUTANG2);
     reports::sales::OmzcabParams p;
     p.customer = "C0       ";
     p.period.from = ymd(2024, 2, 1);
     p.period.to = ymd(2024, 2, 29);
     p.letters = {""};
-    const std::vector<reports::sales::TurnoverRow> rows = *reports::sales::omzcab_rows(p);
+    const std::vector<reports::sales::TurnoverRow> rows = *reports::sales::omzcab_rows(t, p);
     ASSERT_EQ(rows.size(), 2u);
     // C001: 100,000 sold less 10,000 returned; "DG" 20,000 and "DP" 11,000 with receipts
     // ("DC" has no column here, "DB" without a receipt does not count)
@@ -496,7 +497,7 @@ TEST_F(OszcabTest, CustomersListedAndOtherOfficesDocuments) {
         // C007 is known only from another office's document
         {"C007", "A1", "20240211", "X7", "S01", "T8", "DB NORMAL", "0", "1000", "", "", "", "01", "PIUT-"},
     });
-    ASSERT_TRUE(books::open_piutang(books::PIUTANG2));
+    ASSERT_TRUE(t.ledger = reports::open_ledger(books::PIUTANG2));
     write_docs(books::header_layout(""), books::line_layout(""),
                {{"D1", "C003", "JUAL-", "20240204", false, "0", "1", "10000"},
                 {"D2", "C004", "JUAL+", "20240205", false, "1", "0", "5000"}});
@@ -507,7 +508,7 @@ TEST_F(OszcabTest, CustomersListedAndOtherOfficesDocuments) {
                 {"X4", "C004", "JUAL+", "20240209", true, "9", "0", "1000"},    // cancelled
                 {"X5", "D001", "JUAL+", "20240209", false, "9", "0", "1000"},   // another prefix
                 {"X6", "C004", "JUAL+", "20240301", false, "9", "0", "1000"}}); // after the period
-    ASSERT_TRUE(reports::open_tables({{"Relasi", {"Relasi"}}}));
+    ASSERT_TRUE(reports::open_areas({{&t.customers, "Relasi", {"Relasi"}}}));
     reports::sales::OmzcabParams p;
     p.customer = "C0";
     p.period.from = ymd(2024, 2, 1);
@@ -528,7 +529,7 @@ TEST_F(OszcabTest, CustomersListedAndOtherOfficesDocuments) {
     };
     for (const Case& c : cases) {
         p.cross_doc = c.cross;
-        const auto rows = reports::sales::omzcab_rows(p);
+        const auto rows = reports::sales::omzcab_rows(t, p);
         ASSERT_TRUE(rows.has_value());
         ASSERT_EQ(rows->size(), c.rows.size()) << c.cross;
         for (std::size_t i = 0; i < c.rows.size(); ++i) {
@@ -588,9 +589,11 @@ protected:
     }
     reports::sales::OmzdisResult rows(const reports::sales::OmzdisParams& p) {
         data::close_all();
-        EXPECT_TRUE(reports::open_tables({{"OTL_GRP", {"OTL_GRP"}}, {"OTL_MBR", {"OTL_MBR"}}, {"Setup", {"Setup"}}}));
-        EXPECT_TRUE(books::open_piutang(books::PIUTANG2));
-        auto r = reports::sales::omzdis_rows(p);
+        reports::sales::TurnoverTables t;
+        EXPECT_TRUE(reports::open_areas(
+            {{&t.groups, "OTL_GRP", {"OTL_GRP"}}, {&t.members, "OTL_MBR", {"OTL_MBR"}}, {&t.settings, "Setup", {"Setup"}}}));
+        EXPECT_TRUE(t.ledger = reports::open_ledger(books::PIUTANG2));
+        auto r = reports::sales::omzdis_rows(t, p);
         EXPECT_TRUE(r.has_value());
         return r ? *r : reports::sales::OmzdisResult{};
     }

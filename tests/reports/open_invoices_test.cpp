@@ -55,6 +55,7 @@ const Inv kP2{"02-03-2024", "P2", "01", "A1", "S01", "C004", "PT DUA", "MEDAN", 
 
 class Pl12Test : public ReportsTest {
 protected:
+    reports::LedgerTables t;
     reports::due::Pl12Params params() {
         reports::due::Pl12Params p;
         p.date = ymd(2024, 3, 31);
@@ -62,9 +63,9 @@ protected:
     }
     std::vector<std::string> text(const reports::due::Pl12Params& p, int pages = 1) {
         data::close_all();
-        EXPECT_TRUE(reports::due::pl12_open());
+        EXPECT_TRUE(reports::due::pl12_open(t));
         reports::RecordingSink rec;
-        EXPECT_TRUE(reports::due::pl12_text(p, rec));
+        EXPECT_TRUE(reports::due::pl12_text(t, p, rec));
         EXPECT_EQ(rec.pages(), pages);
         return rec.all_lines();
     }
@@ -109,9 +110,9 @@ TEST_F(Pl12Test, PagesBreakBeforeTheSumIsKnown) {
     auto p = params();
     p.lines = 2;
     data::close_all();
-    ASSERT_TRUE(reports::due::pl12_open());
+    ASSERT_TRUE(reports::due::pl12_open(t));
     reports::RecordingSink rec;
-    ASSERT_TRUE(reports::due::pl12_text(p, rec));
+    ASSERT_TRUE(reports::due::pl12_text(t, p, rec));
     ASSERT_EQ(rec.pages(), 4);
     const auto& first = rec.page(1);
     ASSERT_EQ(first.size(), 10u);
@@ -149,11 +150,11 @@ TEST_F(Pl12Test, Selections) {
         EXPECT_EQ(notas(text(p)), c.listed) << c.what;
     }
     data::close_all();
-    ASSERT_TRUE(reports::due::pl12_open());
+    ASSERT_TRUE(reports::due::pl12_open(t));
     auto p = params();
     p.customer = "X";
     reports::RecordingSink rec;
-    EXPECT_FALSE(reports::due::pl12_text(p, rec));
+    EXPECT_FALSE(reports::due::pl12_text(t, p, rec));
     EXPECT_EQ(rec.pages(), 0);
 }
 
@@ -225,8 +226,8 @@ TEST_F(Pl12Test, RowsInAnyRecordOrderAndInvoicesPastTheBudget) {
     auto p = params();
     reports::RecordingSink in_order;
     data::close_all();
-    ASSERT_TRUE(reports::due::pl12_open());
-    ASSERT_TRUE(reports::due::pl12_text(p, in_order));
+    ASSERT_TRUE(reports::due::pl12_open(t));
+    ASSERT_TRUE(reports::due::pl12_text(t, p, in_order));
     ASSERT_GT(in_order.all_lines().size(), 200u);
     std::shuffle(rows.begin(), rows.end(), rnd);
     data::close_all();
@@ -234,9 +235,9 @@ TEST_F(Pl12Test, RowsInAnyRecordOrderAndInvoicesPastTheBudget) {
     for (std::size_t budget : {std::size_t(0), std::size_t(1)}) {
         reports::set_gathering_budget(budget);
         data::close_all();
-        ASSERT_TRUE(reports::due::pl12_open());
+        ASSERT_TRUE(reports::due::pl12_open(t));
         reports::RecordingSink shuffled;
-        ASSERT_TRUE(reports::due::pl12_text(p, shuffled));
+        ASSERT_TRUE(reports::due::pl12_text(t, p, shuffled));
         EXPECT_EQ(shuffled.all_lines(), in_order.all_lines()) << budget;
     }
     reports::set_gathering_budget(0);
@@ -244,10 +245,10 @@ TEST_F(Pl12Test, RowsInAnyRecordOrderAndInvoicesPastTheBudget) {
 
 TEST_F(Pl12Test, SheetSumsEachCustomerOnItsOwn) {
     data::close_all();
-    ASSERT_TRUE(reports::due::pl12_open());
+    ASSERT_TRUE(reports::due::pl12_open(t));
     testsupport::TempDir dir;
     sheet::Workbook wb(dir.path(), "saldo");
-    ASSERT_TRUE(reports::due::pl12_sheet(params(), wb));
+    ASSERT_TRUE(reports::due::pl12_sheet(t, params(), wb));
     ASSERT_TRUE(wb.save()) << wb.message();
     reportsfx::expect_book("PL12", dir.path(), wb.path());
     const std::string cells = sheet_cells(dir.path(), wb.path(), {"J5", "M13"});
@@ -271,7 +272,10 @@ TEST_F(Pl12Test, SheetSumsEachCustomerOnItsOwn) {
     EXPECT_EQ(cells.find("\n15|"), std::string::npos) << cells;
 }
 
-class LbdbtTest : public ReportsTest {};
+class LbdbtTest : public ReportsTest {
+protected:
+    reports::LedgerTables t;
+};
 
 TEST_F(LbdbtTest, FiveYearBandsOfTheInvoiceYear) {
     write_ledger({
@@ -288,12 +292,12 @@ TEST_F(LbdbtTest, FiveYearBandsOfTheInvoiceYear) {
         {"C004", "B ", "20100201", "B8", "S01", "T2", "TN", "0", "10.00", "", "", "", "01", "PIUT-"},
     });
     data::close_all();
-    ASSERT_TRUE(reports::due::lbdbt_open());
+    ASSERT_TRUE(reports::due::lbdbt_open(t));
     reports::due::LbdbtParams p;
     p.date = ymd(2025, 6, 30);
     p.lines = 1;
     reports::RecordingSink rec;
-    ASSERT_TRUE(reports::due::lbdbt_lines(p, rec));
+    ASSERT_TRUE(reports::due::lbdbt_lines(t, p, rec));
     ASSERT_EQ(rec.pages(), 2);
     auto amounts = [](std::vector<const char*> v) {
         std::string s;
@@ -319,7 +323,7 @@ TEST_F(LbdbtTest, FiveYearBandsOfTheInvoiceYear) {
 
     p.customer = "X";
     reports::RecordingSink none;
-    EXPECT_FALSE(reports::due::lbdbt_lines(p, none));
+    EXPECT_FALSE(reports::due::lbdbt_lines(t, p, none));
     EXPECT_EQ(none.pages(), 0);
 }
 

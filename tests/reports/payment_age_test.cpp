@@ -21,6 +21,7 @@ using namespace reportsfx;
 
 class KpiTest : public ReportsTest {
 protected:
+    reports::due::KpiTables t;
     void SetUp() override {
         ReportsTest::SetUp();
         using shellcore::make_table;
@@ -61,9 +62,9 @@ const std::string kHeading =
 TEST_F(KpiTest, ListWithWeightedAverageOverPages) {
     // Returns and deductions are not payments; the payment of an invoice without a
     // delivery row is listed without an age and stays out of the average.
-    ASSERT_TRUE(reports::due::kpi_open(false));
+    ASSERT_TRUE(reports::due::kpi_open(t, false));
     reports::RecordingSink rec;
-    reports::due::kpiumur_lines(params(), rec, 2);
+    reports::due::kpiumur_lines(t, params(), rec, 2);
     ASSERT_EQ(rec.pages(), 2);
     const std::vector<std::string> head = {"KPI UMUR PIUTANG", "PERIODE : 20-01-2024 s/d 29-02-2024",
                                            "RELASI  : ,  SALES : , TIPE : , Kecuali Sales :", ch(144, '='), kHeading,
@@ -92,9 +93,9 @@ TEST_F(KpiTest, PaymentsOfADayInInvoiceOrderAgedFromTheFirstDelivery) {
         {"C002", "A1", "20240201", "A1", "S02", "T2", "BG GIRO", "0", "20.00", "", "", "", "01", "PIUT-"},
         {"C001", "A1", "20240201", "A1", "S01", "T3", "CS TUNAI", "0", "30.00", "", "", "", "01", "PIUT-"},
     });
-    ASSERT_TRUE(reports::due::kpi_open(false));
+    ASSERT_TRUE(reports::due::kpi_open(t, false));
     reports::RecordingSink rec;
-    reports::due::kpiumur_lines(params(), rec);
+    reports::due::kpiumur_lines(t, params(), rec);
     const auto& page = rec.page(1);
     ASSERT_GE(page.size(), 10u);
     EXPECT_EQ(page[6], line("1", "C002", "CV BARU", "A1", "S02", "01-01-2024", "01-02-2024", "20.00", "31", "620.00"));
@@ -118,12 +119,12 @@ TEST_F(KpiTest, Filters) {
         {"type", [](auto& p) { p.tipe = "B"; }, {}},
         {"period without rows", [](auto& p) { p.period.from = p.period.to = ymd(2024, 2, 11); }, {}},
     };
-    ASSERT_TRUE(reports::due::kpi_open(false));
+    ASSERT_TRUE(reports::due::kpi_open(t, false));
     for (const Case& c : cases) {
         auto p = params();
         c.set(p);
         reports::RecordingSink rec;
-        reports::due::kpiumur_lines(p, rec);
+        reports::due::kpiumur_lines(t, p, rec);
         const auto lines = rec.all_lines();
         std::vector<std::string> got;
         for (std::size_t i = 6; i + 2 < lines.size(); ++i) got.push_back(lines[i].substr(5, 4));
@@ -136,10 +137,10 @@ TEST_F(KpiTest, Filters) {
 }
 
 TEST_F(KpiTest, Spreadsheet) {
-    ASSERT_TRUE(reports::due::kpi_open(false));
+    ASSERT_TRUE(reports::due::kpi_open(t, false));
     testsupport::TempDir dir;
     sheet::Workbook wb(dir.path(), "kpi");
-    reports::due::kpiumur_sheet(params(), wb);
+    reports::due::kpiumur_sheet(t, params(), wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     const std::string cells = sheet_cells(dir.path(), wb.path(), {"I6", "L10"});
     const char* want[] = {
@@ -158,10 +159,10 @@ TEST_F(KpiTest, Spreadsheet) {
 }
 
 TEST_F(KpiTest, RecapBookOfFourSheets) {
-    ASSERT_TRUE(reports::due::kpi_open(true));
+    ASSERT_TRUE(reports::due::kpi_open(t, true));
     testsupport::TempDir dir;
     sheet::Workbook wb(dir.path(), "rkpi");
-    reports::due::rkpiumur_book(params(), wb);
+    reports::due::rkpiumur_book(t, params(), wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     const std::string script =
         "import openpyxl,sys\n"
@@ -217,14 +218,14 @@ TEST_F(KpiTest, InvoicesPastTheBudgetAreJoinedBySorting) {
     }
     std::shuffle(rows.begin(), rows.end(), rnd);
     write_ledger(rows);
-    ASSERT_TRUE(reports::due::kpi_open(false));
+    ASSERT_TRUE(reports::due::kpi_open(t, false));
     reports::RecordingSink whole;
-    reports::due::kpiumur_lines(params(), whole);
+    reports::due::kpiumur_lines(t, params(), whole);
     ASSERT_GT(whole.all_lines().size(), 200u);
     for (std::size_t budget : {std::size_t(2000), std::size_t(600)}) {
         reports::set_gathering_budget(budget);
         reports::RecordingSink joined;
-        reports::due::kpiumur_lines(params(), joined);
+        reports::due::kpiumur_lines(t, params(), joined);
         EXPECT_EQ(joined.all_lines(), whole.all_lines()) << budget;
     }
     reports::set_gathering_budget(0);

@@ -14,7 +14,8 @@ namespace {
 using namespace reportsfx;
 
 TEST_F(ReportsTest, CustomerInvoicesMatchTheWholeCode) {
-    ASSERT_TRUE(reports::ledger::evaluation_open(false));
+    reports::LedgerTables t;
+    ASSERT_TRUE(reports::ledger::evaluation_open(t, false));
     struct Case {
         const char* customer;
         std::string want;  // NOTA:rows per invoice
@@ -43,6 +44,7 @@ TEST_F(ReportsTest, CustomerInvoicesMatchTheWholeCode) {
 
 class EvaluationTest : public ReportsTest {
 protected:
+    reports::LedgerTables t;
     void SetUp() override {
         ReportsTest::SetUp();
         write_ledger({
@@ -83,9 +85,9 @@ std::string e1(bool groups) {
 }
 
 TEST_F(EvaluationTest, PerCustomerSplitsThePeriodsPayments) {
-    ASSERT_TRUE(reports::ledger::evaluation_open(false));
+    ASSERT_TRUE(reports::ledger::evaluation_open(t, false));
     reports::RecordingSink rec;
-    reports::ledger::evaluation_text(params(), rec);
+    reports::ledger::evaluation_text(t, params(), rec);
     ASSERT_EQ(rec.pages(), 1);
     const auto& page = rec.page(1);
     const int late = storage::Date::today() - ymd(2024, 3, 16);
@@ -113,7 +115,7 @@ TEST_F(EvaluationTest, PerCustomerSplitsThePeriodsPayments) {
 }
 
 TEST_F(EvaluationTest, TypeAndCustomerPrefixes) {
-    ASSERT_TRUE(reports::ledger::evaluation_open(false));
+    ASSERT_TRUE(reports::ledger::evaluation_open(t, false));
     struct Case {
         const char* code;
         const char* tipe;
@@ -124,19 +126,19 @@ TEST_F(EvaluationTest, TypeAndCustomerPrefixes) {
         p.code = c.code;
         p.tipe = c.tipe;
         reports::RecordingSink rec;
-        reports::ledger::evaluation_text(p, rec);
+        reports::ledger::evaluation_text(t, p, rec);
         EXPECT_EQ(rec.page(1).size(), 6 + c.details + 2) << c.code << "/" << c.tipe;
     }
 }
 
 TEST_F(EvaluationTest, PerGroupListsEachMemberOfEachGroup) {
-    ASSERT_TRUE(reports::ledger::evaluation_open(true));
+    ASSERT_TRUE(reports::ledger::evaluation_open(t, true));
     auto p = params();
     p.groups = true;
     p.tipe = "A";
     p.lines = 1;
     reports::RecordingSink rec;
-    reports::ledger::evaluation_text(p, rec);
+    reports::ledger::evaluation_text(t, p, rec);
     // G1: C004 (type K: not listed) and C001; G2: C001 and C009 (no rows). One line a page.
     ASSERT_EQ(rec.pages(), 2);
     EXPECT_EQ(rec.page(1)[0], "GROUP RELASI :  Tanggal : 01-03-2024 s/d 31-03-2024");

@@ -1,6 +1,7 @@
 // Payment evaluations per group and per customer over a small ledger worked out by hand.
 
 #include "reports/deductions/payment_evaluation.h"
+#include "reports/kernel/open.h"
 #include "deductions/deductions_fixture.h"
 #include "reports/kernel/sink.h"
 
@@ -36,6 +37,10 @@ protected:
         EXPECT_TRUE(data::BUKAFILE("RELASI") && data::SETINDEX("RELASI") &&
                     data::BUKAFILE("OTL_GRP") && data::SETINDEX("OTL_GRP") && data::BUKAFILE("OTL_MBR") &&
                     data::SETINDEX("OTL_MBR") && books::open_piutang(books::PIUTANG1));
+        t = {.ledger = &data::ws().area("PIUTANG"),
+             .customers = &data::ws().area("RELASI"),
+             .groups = &data::ws().area("OTL_GRP"),
+             .members = &data::ws().area("OTL_MBR")};
         p.period.from = *storage::Date::from_dtos("20240301");
         p.period.to = *storage::Date::from_dtos("20240331");
     }
@@ -46,12 +51,13 @@ protected:
                      {"DEBET", debet}, {"KREDIT", kredit}, {"TT", tt}, {"KTR", ktr}, {"FORM", form}});
     }
     reports::deductions::EvaParams p;
+    reports::LedgerTables t;
 };
 
 TEST_F(EvaTest, GroupsOfAKindWithLateCountsDaysAndPaymentSplit) {
     p.select = "D";
     reports::RecordingSink out;
-    reports::deductions::eva1_text(p, out);
+    reports::deductions::eva1_text(t, p, out);
     const std::vector<std::string> lines = out.all_lines();
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[0], std::string(164, '='));
@@ -71,7 +77,7 @@ TEST_F(EvaTest, GroupsOfAKindWithLateCountsDaysAndPaymentSplit) {
 TEST_F(EvaTest, CustomersShowOnlyLateInvoices) {
     p.select = "C";
     reports::RecordingSink out;
-    reports::deductions::eva2_text(p, out);
+    reports::deductions::eva2_text(t, p, out);
     const std::vector<std::string> lines = out.all_lines();
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[4], "C01       TOKO SATU" + sp(21) + sp(6) + "1" + sp(6) + "14" + sp(2) + "14.00" + sp(11) + "1,000" +
@@ -91,7 +97,7 @@ TEST_F(EvaTest, EveryPageOpensWithTheHeading) {
     p.select = "C";
     p.lines = 1;
     reports::RecordingSink out;
-    reports::deductions::eva2_text(p, out);
+    reports::deductions::eva2_text(t, p, out);
     ASSERT_EQ(out.pages(), 2);
     ASSERT_EQ(out.page(1).size(), 5u);
     ASSERT_EQ(out.page(2).size(), 7u);

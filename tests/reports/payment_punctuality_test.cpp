@@ -15,6 +15,7 @@ using namespace reportsfx;
 
 class PenaltyTest : public ReportsTest {
 protected:
+    reports::LedgerTables t;
     void SetUp() override {
         ReportsTest::SetUp();
         write_ledger({
@@ -79,9 +80,9 @@ const char* kColumns =
     "PENALTY        REWARD          SALDO";
 
 TEST_F(PenaltyTest, PenaltyForLateGirosRewardForTheRest) {
-    ASSERT_TRUE(reports::ledger::penalty_open());
+    ASSERT_TRUE(reports::ledger::penalty_open(t));
     reports::RecordingSink rec;
-    reports::ledger::penalty_text(params(), rec);
+    reports::ledger::penalty_text(t, params(), rec);
     ASSERT_EQ(rec.pages(), 1);
     std::vector<std::string> want = {"RELASI :  Tanggal : 01-03-2024 s/d 31-03-2024", ch(145, '='), kColumns,
                                      ch(145, '=')};
@@ -109,7 +110,7 @@ TEST_F(PenaltyTest, PenaltyForLateGirosRewardForTheRest) {
 }
 
 TEST_F(PenaltyTest, FiltersOnCustomerTypeAndExclusion) {
-    ASSERT_TRUE(reports::ledger::penalty_open());
+    ASSERT_TRUE(reports::ledger::penalty_open(t));
     struct Case {
         const char* customer;
         const char* tipe;
@@ -128,7 +129,7 @@ TEST_F(PenaltyTest, FiltersOnCustomerTypeAndExclusion) {
         p.tipe = c.tipe;
         p.except = c.except;
         reports::RecordingSink rec;
-        reports::ledger::penalty_text(p, rec);
+        reports::ledger::penalty_text(t, p, rec);
         std::vector<std::string> got;
         for (const auto& l : rec.all_lines())
             if (l.size() >= 56 && l[2] == '-' && l[5] == '-') got.push_back(std::string(trim15(l)));
@@ -137,11 +138,11 @@ TEST_F(PenaltyTest, FiltersOnCustomerTypeAndExclusion) {
 }
 
 TEST_F(PenaltyTest, PagesBreakAfterTheRowThatFillsThem) {
-    ASSERT_TRUE(reports::ledger::penalty_open());
+    ASSERT_TRUE(reports::ledger::penalty_open(t));
     auto p = params();
     p.lines = 2;
     reports::RecordingSink rec;
-    reports::ledger::penalty_text(p, rec);
+    reports::ledger::penalty_text(t, p, rec);
     ASSERT_EQ(rec.pages(), 4);
     EXPECT_EQ(rec.page(1).size(), 4u + 3);
     EXPECT_EQ(rec.page(1).back(), ch(145, '='));

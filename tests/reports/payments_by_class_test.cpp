@@ -23,6 +23,7 @@ LedgerRow row(const char* rel, const char* sales, const char* nota, const char* 
 
 class Pl11Test : public LoginRunTest {
 protected:
+    reports::LedgerTables t;
     void SetUp() override {
         LoginRunTest::SetUp();
         shellcore::make_table(data, "GENERAL", {{"SETUP", 'C', 10}, {"KET", 'C', 60}},
@@ -57,9 +58,9 @@ protected:
     }
     reports::RecordingSink run(const reports::receipts::Pl11Params& p) {
         data::close_all();
-        EXPECT_TRUE(reports::receipts::pl11_open());
+        EXPECT_TRUE(reports::receipts::pl11_open(t));
         reports::RecordingSink rec;
-        reports::receipts::pl11_text(p, reports::receipts::pl11_fill(p), rec);
+        reports::receipts::pl11_text(p, reports::receipts::pl11_fill(t, p), rec);
         data::close_all();
         return rec;
     }

@@ -24,7 +24,8 @@ struct Case {
 TEST_F(PickersTest, EmptyKnownPrefixAndUnknownCodes) {
     // TIPE in its whole layout (the lookup reads its editing flag and price).
     shellcore::make_table(data, "TIPE", shell::tipe_fields(), {{"A1", "UMUM", "F", "HARGA"}}, {{"TIPE.NTX", "TIPE"}});
-    ASSERT_TRUE(reports::ledger::pl1_open(false));
+    reports::LedgerTables t;
+    ASSERT_TRUE(reports::ledger::pl1_open(t, false));
     auto run = [&](screen::Field::Valid valid, int width, const Case& c) {
         std::string value(static_cast<std::size_t>(width), ' ');
         screen::Form form("W/B,N/W");

@@ -29,6 +29,7 @@ struct Card {
 
 class P10Test : public ReportsTest {
 protected:
+    reports::sales::P10Tables t;
     void SetUp() override {
         ReportsTest::SetUp();
         using shellcore::make_table;
@@ -91,9 +92,9 @@ protected:
     }
     reports::RecordingSink run(const reports::sales::P10Params& p) {
         data::close_all();
-        EXPECT_TRUE(reports::sales::p10_open(""));
+        EXPECT_TRUE(reports::sales::p10_open(t, ""));
         reports::RecordingSink rec;
-        reports::sales::p10_text(p, rec);
+        reports::sales::p10_text(t, p, rec);
         data::close_all();
         return rec;
     }

@@ -85,12 +85,13 @@ std::string ctt_line(int n, const char* date, const char* nota, const char* kdcb
 }
 
 TEST_F(LttTest, ReceiptRowsOfEveryBranchWithPageTotals) {
-    ASSERT_TRUE(reports::receipts::ctt_open());
-    EXPECT_EQ(reports::receipts::ctt_count("T000001"), 4);
-    EXPECT_EQ(reports::receipts::ctt_count("T000009"), 0);
-    EXPECT_EQ(reports::receipts::ctt_count(""), 0);
+    storage::WorkArea* ledger = reports::receipts::ctt_open();
+    ASSERT_TRUE(ledger);
+    EXPECT_EQ(reports::receipts::ctt_count(*ledger, "T000001"), 4);
+    EXPECT_EQ(reports::receipts::ctt_count(*ledger, "T000009"), 0);
+    EXPECT_EQ(reports::receipts::ctt_count(*ledger, ""), 0);
     reports::RecordingSink rec;
-    reports::receipts::ctt_text("T000001", 50, rec);
+    reports::receipts::ctt_text(*ledger, "T000001", 50, rec);
     ASSERT_EQ(rec.pages(), 1);
     const auto& page = rec.page(1);
     EXPECT_EQ(page[0], "CETAK NOMOT TT : T000001");
@@ -107,7 +108,7 @@ TEST_F(LttTest, ReceiptRowsOfEveryBranchWithPageTotals) {
 
     // Fewer rows than the lines-per-page count on a page; the totals run on.
     reports::RecordingSink paged;
-    reports::receipts::ctt_text("T000001", 3, paged);
+    reports::receipts::ctt_text(*ledger, "T000001", 3, paged);
     ASSERT_EQ(paged.pages(), 2);
     EXPECT_EQ(paged.page(1).size(), 4u + 2u + 2u);
     EXPECT_EQ(paged.page(1).back(), la("JUMLAH", 87) + ra("500,000.00", 17));
@@ -115,9 +116,10 @@ TEST_F(LttTest, ReceiptRowsOfEveryBranchWithPageTotals) {
 }
 
 TEST_F(LttTest, ReceiptSpreadsheetReadBack) {
-    ASSERT_TRUE(reports::receipts::ctt_open());
+    storage::WorkArea* ledger = reports::receipts::ctt_open();
+    ASSERT_TRUE(ledger);
     sheet::Workbook wb(dir.path(), "ctt");
-    reports::receipts::ctt_sheet("T000001", wb);
+    reports::receipts::ctt_sheet(*ledger, "T000001", wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     int status = 0;
     const std::string out = testsupport::read_sheet(dir.path(), wb.path(),
@@ -135,13 +137,14 @@ TEST_F(LttTest, ReceiptSpreadsheetReadBack) {
 }
 
 TEST_F(LttTest, BranchReceiptsWithSumsPerClass) {
-    ASSERT_TRUE(reports::receipts::ttkpp_open());
+    reports::receipts::ReceiptTables t;
+    ASSERT_TRUE(reports::receipts::ttkpp_open(t));
     reports::receipts::TtkppParams p;
     p.cabang = "B203";
     p.period.from = d(2025, 7, 1);
     p.period.to = d(2025, 7, 31);
     reports::RecordingSink rec;
-    reports::receipts::ttkpp_text(p, rec);
+    reports::receipts::ttkpp_text(t, p, rec);
     const auto all = rec.all_lines();
     ASSERT_EQ(all.size(), 10u);
     EXPECT_EQ(all[0], "TANDA TERIMA KHUSUS PELUNASAN PIUTANG");
@@ -159,13 +162,14 @@ TEST_F(LttTest, BranchReceiptsWithSumsPerClass) {
 }
 
 TEST_F(LttTest, BranchReceiptsSpreadsheetReadBack) {
-    ASSERT_TRUE(reports::receipts::ttkpp_open());
+    reports::receipts::ReceiptTables t;
+    ASSERT_TRUE(reports::receipts::ttkpp_open(t));
     reports::receipts::TtkppParams p;
     p.cabang = "B203";
     p.period.from = d(2025, 7, 1);
     p.period.to = d(2025, 7, 31);
     sheet::Workbook wb(dir.path(), "ttkpp");
-    reports::receipts::EXCELTTKPP(p, wb);
+    reports::receipts::EXCELTTKPP(t, p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     int status = 0;
     const std::string out = testsupport::read_sheet(dir.path(), wb.path(),
@@ -198,12 +202,13 @@ std::string ltt_line(int n, const char* tt, const char* date, const char* nota, 
 }
 
 TEST_F(LttTest, DetailedPaymentListWithClassColumns) {
-    ASSERT_TRUE(reports::receipts::ltt_open());
+    reports::receipts::LttTables t;
+    ASSERT_TRUE(reports::receipts::ltt_open(t));
     reports::receipts::LttParams p;
     p.period.from = d(2025, 7, 1);
     p.period.to = d(2025, 7, 31);
     reports::RecordingSink rec;
-    reports::receipts::ltt_text(p, rec);
+    reports::receipts::ltt_text(t, p, rec);
     ASSERT_EQ(rec.pages(), 1);
     const auto& page = rec.page(1);
     EXPECT_EQ(page[0], "DETAIL PELUNASAN, Tanggal : 01-07-25 s/d 31-07-25 Relasi ");
@@ -249,7 +254,7 @@ TEST_F(LttTest, DetailedPaymentListWithClassColumns) {
         p.tipe = c.tipe;
         p.giro_from = c.giro;
         reports::RecordingSink r;
-        reports::receipts::ltt_text(p, r);
+        reports::receipts::ltt_text(t, p, r);
         EXPECT_EQ(r.all_lines().size(), 4u + c.rows + 2u) << c.relasi << "/" << c.sales << "/" << c.tipe;
     }
 
@@ -259,19 +264,20 @@ TEST_F(LttTest, DetailedPaymentListWithClassColumns) {
     p.period.to = d(2025, 7, 31);
     p.lines = 2;
     reports::RecordingSink paged;
-    reports::receipts::ltt_text(p, paged);
+    reports::receipts::ltt_text(t, p, paged);
     ASSERT_EQ(paged.pages(), 4);
     EXPECT_EQ(paged.page(4).back(), page.back());
 }
 
 TEST_F(LttTest, ReceiptsPerSalesmanSpreadsheet) {
-    ASSERT_TRUE(reports::receipts::rtbysls_open());
+    reports::LedgerTables t;
+    ASSERT_TRUE(reports::receipts::rtbysls_open(t));
     reports::receipts::RtbyslsParams p;
     p.cabang = "B203";
     p.period.from = d(2025, 7, 1);
     p.period.to = d(2025, 7, 31);
     sheet::Workbook wb(dir.path(), "rtbysls");
-    reports::receipts::EXCELLTTBYSALES(p, wb);
+    reports::receipts::EXCELLTTBYSALES(t, p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     int status = 0;
     const std::string out = testsupport::read_sheet(dir.path(), wb.path(),
@@ -337,13 +343,14 @@ TEST_F(TtkppEnteredTest, ReceiptsSavedByTheEntryAreSummedByTheirPaymentCodes) {
     ASSERT_EQ(rows_of("TT_DTL", {"ID", "KTR"}),
               (std::vector<std::string>{"BS|LUNAS", "CS|KAS KECIL", "RB|NOTA 12", "DB|POTONGAN"}));
 
-    ASSERT_TRUE(reports::receipts::ttkpp_open());
+    reports::receipts::ReceiptTables t;
+    ASSERT_TRUE(reports::receipts::ttkpp_open(t));
     reports::receipts::TtkppParams p;
     p.cabang = "SBY";
     p.period.from = d(2024, 3, 1);
     p.period.to = d(2024, 3, 31);
     reports::RecordingSink rec;
-    reports::receipts::ttkpp_text(p, rec);
+    reports::receipts::ttkpp_text(t, p, rec);
     data::close_all();
     const auto all = rec.all_lines();
     ASSERT_GE(all.size(), 7u);

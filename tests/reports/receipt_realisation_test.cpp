@@ -39,6 +39,7 @@ const std::vector<LedgerRow>& real_rows() {
 
 class RealTest : public ReportsTest {
 protected:
+    reports::LedgerTables t;
     void SetUp() override {
         ReportsTest::SetUp();
         write_ledger(real_rows());
@@ -85,11 +86,11 @@ TEST_F(RealTest, MonthLabelsStepByCalendarMonths) {
 }
 
 TEST_F(RealTest, PerInvoiceWithTarget) {
-    ASSERT_TRUE(reports::receipts::pl7t_open());
+    ASSERT_TRUE(reports::receipts::pl7t_open(t));
     auto p = params();
     p.branch = "JKT";
     reports::RecordingSink rec;
-    reports::receipts::pl7t_text(p, rec);
+    reports::receipts::pl7t_text(t, p, rec);
     ASSERT_EQ(rec.pages(), 1);
     const auto& l = rec.page(1);
     ASSERT_EQ(l.size(), 6u + 4u + 2u);
@@ -114,10 +115,10 @@ TEST_F(RealTest, PerInvoiceWithTarget) {
 }
 
 TEST_F(RealTest, PerInvoiceTotalsAndTypeSelection) {
-    ASSERT_TRUE(reports::receipts::pl7t_open());
+    ASSERT_TRUE(reports::receipts::pl7t_open(t));
     auto p = params();
     reports::RecordingSink rec;
-    reports::receipts::pl7t_text(p, rec);
+    reports::receipts::pl7t_text(t, p, rec);
     const auto lines = rec.all_lines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], ch(220, '='));
@@ -127,7 +128,7 @@ TEST_F(RealTest, PerInvoiceTotalsAndTypeSelection) {
                                     .substr(25));
     p.tipe = "KS";
     reports::RecordingSink ks;
-    reports::receipts::pl7t_text(p, ks);
+    reports::receipts::pl7t_text(t, p, ks);
     const auto& k = ks.page(1);
     ASSERT_EQ(k.size(), 9u);
     EXPECT_EQ(k[6], row("S02", "ANI SUSANTI WIJAYA K",
@@ -135,11 +136,11 @@ TEST_F(RealTest, PerInvoiceTotalsAndTypeSelection) {
 }
 
 TEST_F(RealTest, PerReceiptLine) {
-    ASSERT_TRUE(reports::receipts::pl7i_open());
+    ASSERT_TRUE(reports::receipts::pl7i_open(t));
     auto p = params();
     p.period.from = ymd(2024, 3, 20);  // still from the first of March
     reports::RecordingSink rec;
-    reports::receipts::pl7i_text(p, rec);
+    reports::receipts::pl7i_text(t, p, rec);
     ASSERT_EQ(rec.pages(), 1);
     const auto& l = rec.page(1);
     ASSERT_EQ(l.size(), 6u + 3u + 2u);
@@ -171,7 +172,7 @@ TEST_F(RealTest, PerReceiptLine) {
         auto q = params();
         c.set(q);
         reports::RecordingSink r2;
-        reports::receipts::pl7i_text(q, r2);
+        reports::receipts::pl7i_text(t, q, r2);
         EXPECT_EQ(r2.all_lines().back().substr(25, 15), ra(c.total, 15)) << c.what;
     }
 }

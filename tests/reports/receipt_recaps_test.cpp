@@ -34,6 +34,7 @@ const std::vector<LedgerRow>& receipt_rows() {
 
 class Pl7Test : public ReportsTest {
 protected:
+    reports::LedgerTables t;
     void SetUp() override {
         ReportsTest::SetUp();
         write_ledger(receipt_rows());
@@ -91,11 +92,11 @@ const std::string kPl7oHead2 =
         "T   Kr   Tn";
 
 TEST_F(Pl7Test, ByTypeOfReceivable) {
-    ASSERT_TRUE(reports::receipts::pl7_open(false, false));
+    ASSERT_TRUE(reports::receipts::pl7_open(t, false, false));
     auto p = params();
     p.company = "01";
     reports::RecordingSink rec;
-    reports::receipts::pl7_text(p, rec);
+    reports::receipts::pl7_text(t, p, rec);
     ASSERT_EQ(rec.pages(), 1);
     const auto& l = rec.page(1);
     ASSERT_EQ(l.size(), 7u + 4u + 2u + kLegend.size());
@@ -126,7 +127,7 @@ TEST_F(Pl7Test, ByTypeOfReceivable) {
 }
 
 TEST_F(Pl7Test, SelectionsByType) {
-    ASSERT_TRUE(reports::receipts::pl7_open(false, false));
+    ASSERT_TRUE(reports::receipts::pl7_open(t, false, false));
     struct Case {
         const char* what;
         std::function<void(reports::receipts::Pl7Params&)> set;
@@ -145,7 +146,7 @@ TEST_F(Pl7Test, SelectionsByType) {
         auto p = params();
         c.set(p);
         reports::RecordingSink rec;
-        reports::receipts::pl7_text(p, rec);
+        reports::receipts::pl7_text(t, p, rec);
         const std::string& total = rec.page(1)[12];
         ASSERT_EQ(total.size(), 203u) << c.what;
         EXPECT_EQ(total.substr(23, 15), ra(c.total_kredit, 15)) << c.what;
@@ -154,11 +155,11 @@ TEST_F(Pl7Test, SelectionsByType) {
 }
 
 TEST_F(Pl7Test, BySalesmanWithShopCounts) {
-    ASSERT_TRUE(reports::receipts::pl7_open(true, false));
+    ASSERT_TRUE(reports::receipts::pl7_open(t, true, false));
     auto p = params();
     p.sales = "S01";  // no salesman selection in this recap
     reports::RecordingSink rec;
-    reports::receipts::pl7o_text(p, rec);
+    reports::receipts::pl7o_text(t, p, rec);
     ASSERT_EQ(rec.pages(), 1);
     const auto& l = rec.page(1);
     ASSERT_EQ(l.size(), 7u + 3u + 2u + kLegend.size());

@@ -13,6 +13,7 @@ using namespace reportsfx;
 
 class Pl9Test : public ReportsTest {
 protected:
+    reports::LedgerTables t;
     void SetUp() override {
         ReportsTest::SetUp();
         shellcore::make_table(data, "SALES", {{"SALES", 'C', 4}, {"NAMA", 'C', 35}},
@@ -30,7 +31,7 @@ protected:
             {"C002", "A1", "20240301", "M1", "S02", "", "", "500.00", "0", "", "", "", "03", "PIUT+"},
             {"C002", "A1", "20240301", "M2", "S09", "", "", "700.00", "0", "", "", "", "01", "PIUT+"},
         });
-        ASSERT_TRUE(reports::receipts::pl9_open());
+        ASSERT_TRUE(reports::receipts::pl9_open(t));
     }
     void TearDown() override {
         data::close_all();
@@ -53,10 +54,10 @@ TEST(Pl9Split, FirstPartHoldsAtMostTwelveColumns) {
 
 TEST_F(Pl9Test, OnePartWithTheBalanceAtTheEnd) {
     const auto p = params({"D", "DC", "BG", "TOTAL"});
-    const auto rows = reports::receipts::pl9_fill(p);
+    const auto rows = reports::receipts::pl9_fill(t, p);
     ASSERT_EQ(rows.size(), 2u);  // S03 has no row; S09 is not in the master
     reports::RecordingSink rec;
-    reports::receipts::pl9_text(p, rows, rec);
+    reports::receipts::pl9_text(t, p, rows, rec);
     ASSERT_EQ(rec.pages(), 1);
     auto nums = [](const char* o, const char* s, const char* d, const char* dc, const char* bg, const char* t,
                    const char* b) {
@@ -84,13 +85,13 @@ TEST_F(Pl9Test, OnePartWithTheBalanceAtTheEnd) {
 TEST_F(Pl9Test, CompanySelectsRowsButTheSalesmanStaysListed) {
     auto p = params({"BG"});
     p.company = "01";
-    const auto rows = reports::receipts::pl9_fill(p);
+    const auto rows = reports::receipts::pl9_fill(t, p);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].sales, "S02 ");
     EXPECT_TRUE(rows[1].sold.is_zero());
     p.company = "03";
     p.customer = "C001";
-    EXPECT_EQ(reports::receipts::pl9_fill(p).size(), 1u);
+    EXPECT_EQ(reports::receipts::pl9_fill(t, p).size(), 1u);
 }
 
 TEST_F(Pl9Test, ColumnsPastTheTwelfthGoOnAContinuationPage) {
@@ -99,9 +100,9 @@ TEST_F(Pl9Test, ColumnsPastTheTwelfthGoOnAContinuationPage) {
     cols.push_back("D");
     cols.push_back("BG");
     const auto p = params(cols);
-    const auto rows = reports::receipts::pl9_fill(p);
+    const auto rows = reports::receipts::pl9_fill(t, p);
     reports::RecordingSink rec;
-    reports::receipts::pl9_text(p, rows, rec);
+    reports::receipts::pl9_text(t, p, rows, rec);
     ASSERT_EQ(rec.pages(), 2);
     EXPECT_EQ(rec.page(1)[2], ch(226, '='));
     std::string zeros;

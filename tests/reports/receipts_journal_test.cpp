@@ -37,6 +37,7 @@ struct Row {
 
 class Pl3Test : public ReportsTest {
 protected:
+    reports::ledger::Pl3Tables tables;
     void SetUp() override {
         ReportsTest::SetUp();
         const std::vector<Row> rows = {
@@ -136,9 +137,9 @@ const char* kColumns =
 const char* kNoDate = "  -  -    ";
 
 TEST_F(Pl3Test, ByReceiptDateGroupsReceiptsAndSpreadsClasses) {
-    ASSERT_TRUE(reports::ledger::pl3_open());
+    ASSERT_TRUE(reports::ledger::pl3_open(tables));
     reports::RecordingSink rec;
-    reports::ledger::pl3_text(params(), rec);
+    reports::ledger::pl3_text(tables, params(), rec);
     ASSERT_EQ(rec.pages(), 1);
     std::vector<std::string> want = {"JOURNAL PENERIMAAN, RELASI : ", "Periode : 01-03-2024 s/d 31-03-2024",
                                      ch(235, '='), kColumns, ch(235, '=')};
@@ -184,13 +185,13 @@ TEST_F(Pl3Test, ByReceiptDateGroupsReceiptsAndSpreadsClasses) {
 }
 
 TEST_F(Pl3Test, ByInputDateCountsUnclassedLinesAsCashOrGiroInText) {
-    ASSERT_TRUE(reports::ledger::pl3_open());
+    ASSERT_TRUE(reports::ledger::pl3_open(tables));
     auto p = params();
     p.by_input = true;
     p.period.from = p.period.to = ymd(2024, 3, 21);
     p.company = "02";  // every PIUT kind
     reports::RecordingSink rec;
-    reports::ledger::pl3_text(p, rec);
+    reports::ledger::pl3_text(tables, p, rec);
     ASSERT_EQ(rec.pages(), 1);
     const auto& page = rec.page(1);
     EXPECT_EQ(page[1], "Tgl Input : 21-03-2024 s/d 21-03-2024");
@@ -205,11 +206,11 @@ TEST_F(Pl3Test, ByInputDateCountsUnclassedLinesAsCashOrGiroInText) {
 }
 
 TEST_F(Pl3Test, PagesBreakOnTheLineCount) {
-    ASSERT_TRUE(reports::ledger::pl3_open());
+    ASSERT_TRUE(reports::ledger::pl3_open(tables));
     auto p = params();
     p.lines = 4;  // the counter starts at 1: four details, then the sub total goes over
     reports::RecordingSink rec;
-    reports::ledger::pl3_text(p, rec);
+    reports::ledger::pl3_text(tables, p, rec);
     ASSERT_EQ(rec.pages(), 3);
     // Page 1: the four lines of T000001, closed with their sums.
     ASSERT_EQ(rec.page(1).size(), 5u + 4 + 3);
@@ -227,13 +228,13 @@ TEST_F(Pl3Test, PagesBreakOnTheLineCount) {
 }
 
 TEST_F(Pl3Test, SpreadsheetKeepsTaxApartAndLooksUpInvoiceDates) {
-    ASSERT_TRUE(reports::ledger::pl3_open());
+    ASSERT_TRUE(reports::ledger::pl3_open(tables));
     auto p = params();
     p.by_input = true;  // classes by code in the spreadsheet, whatever the mode
     p.period.from = ymd(2024, 3, 6);
     p.period.to = ymd(2024, 3, 21);
     sheet::Workbook wb(dir.path(), "terima");
-    reports::ledger::pl3_sheet(p, wb);
+    reports::ledger::pl3_sheet(tables, p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     const std::string cells = sheet_cells(dir.path(), wb.path(), {"I5", "S5"});
     const char* want[] = {
@@ -263,11 +264,11 @@ TEST_F(Pl3Test, SpreadsheetKeepsTaxApartAndLooksUpInvoiceDates) {
 }
 
 TEST_F(Pl3Test, InvoiceDatesOfAMissingInvoiceAreEmpty) {
-    ASSERT_TRUE(reports::ledger::pl3_open());
-    auto [d, t] = reports::ledger::CARITANGGALNOTA("INV-0001");
+    ASSERT_TRUE(reports::ledger::pl3_open(tables));
+    auto [d, t] = reports::ledger::CARITANGGALNOTA(*tables.invoices, "INV-0001");
     EXPECT_EQ(d, ymd(2024, 2, 1));
     EXPECT_EQ(t, ymd(2024, 3, 2));
-    auto [d2, t2] = reports::ledger::CARITANGGALNOTA("INV-0003");
+    auto [d2, t2] = reports::ledger::CARITANGGALNOTA(*tables.invoices, "INV-0003");
     EXPECT_TRUE(d2.empty());
     EXPECT_TRUE(t2.empty());
 }
@@ -323,17 +324,17 @@ TEST_F(Pl3Test, GiroNumbersPastTheBudgetAreJoinedBySorting) {
         }
         w.close_all();
     }
-    ASSERT_TRUE(reports::ledger::pl3_open());
+    ASSERT_TRUE(reports::ledger::pl3_open(tables));
     for (bool by_input : {false, true}) {
         auto p = params();
         p.by_input = by_input;
         reports::RecordingSink whole;
-        reports::ledger::pl3_text(p, whole);
+        reports::ledger::pl3_text(tables, p, whole);
         ASSERT_GT(whole.all_lines().size(), 400u);
         for (std::size_t budget : {std::size_t(1), std::size_t(2000)}) {
             reports::set_gathering_budget(budget);
             reports::RecordingSink joined;
-            reports::ledger::pl3_text(p, joined);
+            reports::ledger::pl3_text(tables, p, joined);
             EXPECT_EQ(joined.all_lines(), whole.all_lines()) << by_input << " " << budget;
             reports::set_gathering_budget(0);
         }

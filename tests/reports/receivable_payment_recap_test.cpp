@@ -18,6 +18,7 @@ using namespace reportsfx;
 
 class Hp3bTest : public ReportsTest {
 protected:
+    reports::LedgerTables t;
     void SetUp() override {
         ReportsTest::SetUp();
         shellcore::make_table(data, "SETUP", {{"SETUP", 'C', 10}, {"KET", 'C', 60}},
@@ -64,31 +65,31 @@ protected:
     }
 
     std::vector<std::string> detail(const reports::sales::Hp3bParams& p, reports::RecordingSink& out) {
-        EXPECT_TRUE(reports::sales::hp3b_open());
-        reports::sales::hp3b_text(p, out);
+        EXPECT_TRUE(reports::sales::hp3b_open(t));
+        reports::sales::hp3b_text(t, p, out);
         data::close_all();
         return out.all_lines();
     }
     std::vector<std::string> rekap(const reports::sales::Hp3bParams& p, reports::RecordingSink& out) {
-        EXPECT_TRUE(reports::sales::hp3b_open());
-        reports::sales::hp3b_rekap_text(p, out);
+        EXPECT_TRUE(reports::sales::hp3b_open(t));
+        reports::sales::hp3b_rekap_text(t, p, out);
         data::close_all();
         return out.all_lines();
     }
 
     std::vector<std::string> mnb(const reports::sales::Hp3bParams& p, bool rekap_only = false) {
-        EXPECT_TRUE(reports::sales::hp3b_open());
+        EXPECT_TRUE(reports::sales::hp3b_open(t));
         reports::RecordingSink out;
-        if (rekap_only) reports::sales::hp3b_rekap_text(p, out, reports::sales::RecapKind::Mnb);
-        else reports::sales::hp3b_text(p, out, reports::sales::RecapKind::Mnb);
+        if (rekap_only) reports::sales::hp3b_rekap_text(t, p, out, reports::sales::RecapKind::Mnb);
+        else reports::sales::hp3b_text(t, p, out, reports::sales::RecapKind::Mnb);
         data::close_all();
         return out.all_lines();
     }
     std::string sheet(const reports::sales::Hp3bParams& p, bool rekap_only) {
-        EXPECT_TRUE(reports::sales::hp3b_open());
+        EXPECT_TRUE(reports::sales::hp3b_open(t));
         sheet::Workbook wb(book.path(), "mnb");
-        if (rekap_only) reports::sales::mnb_rekap_sheet(p, wb);
-        else reports::sales::mnb_sheet(p, wb);
+        if (rekap_only) reports::sales::mnb_rekap_sheet(t, p, wb);
+        else reports::sales::mnb_sheet(t, p, wb);
         data::close_all();
         EXPECT_TRUE(wb.save()) << wb.message();
         return sheet_cells(book.path(), wb.path());
@@ -292,9 +293,9 @@ TEST_F(Hp3bTest, QuarterlyRecapPerCustomer) {
     p.customer = "C00";
     p.tipe = "A1";
     p.date = ymd(2024, 3, 15);
-    ASSERT_TRUE(reports::sales::hp3b_open());
+    ASSERT_TRUE(reports::sales::hp3b_open(t));
     reports::RecordingSink out;
-    reports::sales::hp3c_text(p, out);
+    reports::sales::hp3c_text(t, p, out);
     data::close_all();
     const auto lines = out.all_lines();
     ASSERT_EQ(lines.size(), 13u);
@@ -332,8 +333,8 @@ TEST_F(Hp3bTest, CashReceiptEvaluation) {
     p.period.to = ymd(2024, 3, 31);
     p.due_after = ymd(2024, 2, 1);
     auto run = [&](const reports::sales::EptParams& q, reports::RecordingSink& out) {
-        ASSERT_TRUE(reports::sales::hp3b_open());
-        reports::sales::ept_lines(q, out);
+        ASSERT_TRUE(reports::sales::hp3b_open(t));
+        reports::sales::ept_lines(t, q, out);
         data::close_all();
     };
     reports::RecordingSink out;

@@ -59,13 +59,8 @@ protected:
         p.bayar.to = ymd(2008, 5, 31);
         return p;
     }
-    void open(bool per_sales) {
-        std::vector<reports::TableOpen> t{{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"OTL_MBR", {"OTL_MBR2"}},
-                                            {"OTL_GRP", {"OTL_GRP"}}};
-        if (per_sales) t.push_back({"Sales", {"Sales"}});
-        ASSERT_TRUE(reports::open_tables(t));
-        ASSERT_TRUE(books::open_piutang(books::PIUTANG1));
-    }
+    reports::sales::DppTables t;
+    void open(bool per_sales) { ASSERT_TRUE(reports::sales::dpp_open(t, per_sales)); }
     template <class Row>
     static std::vector<long> values3(const Row& r) {
         std::vector<long> v;
@@ -96,7 +91,7 @@ TEST_F(DpptdTest, PerCustomer) {
          {70000, 70000, 0, 0, 0, 0, 70000}, {70000, 70000, 800000, 50000, 20000, 30000, 770000}},
     };
     for (const Case& c : cases) {
-        const reports::sales::DpptdResult r = reports::sales::dpptd_rows(params(c.from, c.to));
+        const reports::sales::DpptdResult r = reports::sales::dpptd_rows(t, params(c.from, c.to));
         ASSERT_EQ(r.rows.size(), 3u);
         EXPECT_EQ(r.rows[0].code, "C001");
         EXPECT_EQ(r.rows[0].kelas, 'D');
@@ -109,10 +104,10 @@ TEST_F(DpptdTest, PerCustomer) {
     // a customer entry and another type
     auto p = params(4, 5);
     p.relasi = "C002";
-    EXPECT_EQ(reports::sales::dpptd_rows(p).rows.size(), 1u);
+    EXPECT_EQ(reports::sales::dpptd_rows(t, p).rows.size(), 1u);
     p.relasi = "";
     p.tipe = "A";
-    const auto a = reports::sales::dpptd_rows(p);
+    const auto a = reports::sales::dpptd_rows(t, p);
     ASSERT_EQ(a.rows.size(), 1u);
     EXPECT_EQ(values(a.rows[0]), (V{0, 999, 0, 0, 0, 0, 999}));
 }
@@ -121,7 +116,7 @@ TEST_F(DpptdTest, CustomerPage) {
     open(false);
     const auto p = params(4, 5);
     reports::RecordingSink out;
-    reports::sales::dpptd_text(p, reports::sales::dpptd_rows(p), out);
+    reports::sales::dpptd_text(p, reports::sales::dpptd_rows(t, p), out);
     const auto l = out.all_lines();
     ASSERT_EQ(l.size(), 11u);
     EXPECT_EQ(l[0], "DAFTAR PENJUALAN dan PELUNASAN PIUTANG");
@@ -148,7 +143,7 @@ TEST_F(DpptdTest, CustomerPage) {
 TEST_F(DpptdTest, PerSalesmanAndClass) {
     open(true);
     const auto p = params(4, 5);
-    const reports::sales::DppslResult r = reports::sales::dppsl_rows(p);
+    const reports::sales::DppslResult r = reports::sales::dppsl_rows(t, p);
     ASSERT_EQ(r.rows.size(), 4u);
     EXPECT_TRUE(r.rows[0].empty());  // S01 G
     EXPECT_EQ(values(r.rows[1]), (V{1000000, 200000, 400000, 50000, 20000, 30000, 700000}));  // S01 D
@@ -208,14 +203,7 @@ protected:
         make_table(data, "GIRO_PI", {{"NOMOR", 'C', 15}, {"PRO_IN", 'C', 10}}, {{"PF-1", ""}},
                    {{"GIRO_PI1.NTX", "NOMOR"}});
     }
-    void open_all() {
-        ASSERT_TRUE(reports::open_tables({{"Setup", {"Setup"}},
-                                          {"Sales", {"Sales"}},
-                                          {"OTL_MBR", {"OTL_MBR2"}},
-                                          {"OTL_GRP", {"OTL_GRP"}},
-                                          {"GIRO_PI", {"GIRO_PI1"}}}));
-        ASSERT_TRUE(books::open_piutang(books::PIUTANG1));
-    }
+    void open_all() { ASSERT_TRUE(reports::sales::inst1_open(t)); }
     reports::sales::Inst1Params period() {
         reports::sales::Inst1Params p;
         p.branch = "K1";
@@ -246,7 +234,7 @@ TEST_F(Inst1Test, CollectionsAndCostsOfOneCredit) {
             {"C002", "TD", c.date, "P1", "S02", "T2", c.ktr, "0", "300000", "", c.nomor, "", "01", "PIUT-"},
         });
         open_all();
-        const auto r = reports::sales::inst1_rows(period());
+        const auto r = reports::sales::inst1_rows(t, period());
         ASSERT_EQ(r.rows.size(), 4u);
         const auto& mm = r.rows[2];  // S02, a member of a group of kind "S"
         EXPECT_EQ(mm.market, "MM");
@@ -260,7 +248,7 @@ TEST_F(Inst1Test, InvoicesCountedAndThePage) {
     // from the shared ledger: C001's invoices are all of April and May; C002's M1 of the
     // year before is due long before the period's end, its payment of April not yet in
     const auto p = period();
-    const auto r = reports::sales::inst1_rows(p);
+    const auto r = reports::sales::inst1_rows(t, p);
     EXPECT_EQ(values3(r.rows[1]), (std::vector<long>{0, 0, 0}));       // S01, TM
     EXPECT_EQ(values3(r.rows[2]), (std::vector<long>{400000, 0, 0}));  // S02, MM
     reports::RecordingSink out;

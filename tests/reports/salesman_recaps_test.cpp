@@ -23,9 +23,12 @@ protected:
         shellcore::make_table(data, "SALES", {{"SALES", 'C', 4}, {"NAMA", 'C', 30}},
                               {{"S01", "ANTON"}, {"S02", "BUDI"}}, {{"SALES.NTX", "SALES"}});
     }
+    reports::LedgerTables t;
     void open() {
-        ASSERT_TRUE(reports::open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"Sales", {"Sales"}}}));
-        ASSERT_TRUE(books::open_piutang(books::PIUTANG1));
+        ASSERT_TRUE(reports::open_areas({{&t.customers, "Relasi", {"Relasi"}},
+                                         {&t.settings, "Setup", {"Setup"}},
+                                         {&t.salesmen, "Sales", {"Sales"}}}));
+        ASSERT_TRUE(t.ledger = reports::open_ledger(books::PIUTANG1));
     }
     static V values(const reports::sales::SalesRecapLine& l) {
         V v;
@@ -56,13 +59,13 @@ TEST_F(Rhp3sTest, MovementsPerSalesman) {
     };
     for (const Case& c : cases) {
         p.company = c.company;
-        const auto r = reports::sales::rhp3s_rows(p);
+        const auto r = reports::sales::rhp3s_rows(t, p);
         ASSERT_EQ(r.lines.size(), 2u);
         EXPECT_EQ(values(r.lines[0]), c.s01) << c.company;
         EXPECT_EQ(values(r.lines[1]), c.s02) << c.company;
     }
     p.company = "";
-    const auto r = reports::sales::rhp3s_rows(p);
+    const auto r = reports::sales::rhp3s_rows(t, p);
     reports::RecordingSink out;
     reports::sales::rhp3s_text(p, r, out);
     const auto l = out.all_lines();
@@ -102,14 +105,14 @@ TEST_F(Rhp3sTest, SalesAndWhatWasPaidOnThem) {
     for (const Case& c : cases) {
         p.receipts = c.receipts;
         p.tipe = c.tipe;
-        const auto r = reports::sales::rhp3bs_rows(p);
+        const auto r = reports::sales::rhp3bs_rows(t, p);
         EXPECT_EQ(values(r.lines[0]), c.s01) << c.tipe;
         EXPECT_EQ(values(r.lines[1]), c.s02) << c.tipe;
     }
     p.receipts = ymd(2024, 4, 30);
     p.tipe = "";
     reports::RecordingSink out;
-    reports::sales::rhp3bs_text(p, reports::sales::rhp3bs_rows(p), out);
+    reports::sales::rhp3bs_text(p, reports::sales::rhp3bs_rows(t, p), out);
     const auto l = out.all_lines();
     ASSERT_EQ(l.size(), 10u);
     EXPECT_EQ(l[3], ch(126, '=') + "====");
@@ -140,7 +143,7 @@ TEST_F(Rhp3sTest, OpenBalancesByDueClass) {
     };
     for (const Case& c : cases) {
         p.due = c.due;
-        const auto r = reports::sales::rhp302_rows(p);
+        const auto r = reports::sales::rhp302_rows(t, p);
         ASSERT_EQ(r.lines.size(), c.lines);
         EXPECT_EQ(values(r.lines[0]), c.s01);
         EXPECT_EQ(values(r.lines[1]), c.s02);
@@ -151,7 +154,7 @@ TEST_F(Rhp3sTest, OpenBalancesByDueClass) {
         }
     }
     reports::RecordingSink out;
-    reports::sales::rhp302_text(p, reports::sales::rhp302_rows(p), out);
+    reports::sales::rhp302_text(p, reports::sales::rhp302_rows(t, p), out);
     const auto l = out.all_lines();
     ASSERT_EQ(l.size(), 14u);
     EXPECT_EQ(l[6], ch(107, '=') + "====");

@@ -37,6 +37,7 @@ LedgerRow row(const char* rel, const char* tgl, const char* ktr, const char* deb
 
 class Pl14Test : public ReportsTest {
 protected:
+    reports::LedgerTables t;
     void SetUp() override {
         ReportsTest::SetUp();
         // BG giro (1), CS cash (2), RT return (3), DP deduction (4), XX with a class
@@ -69,9 +70,9 @@ protected:
     }
     reports::RecordingSink run(const reports::receipts::Pl14Params& p) {
         data::close_all();
-        EXPECT_TRUE(reports::receipts::pl14_open());
+        EXPECT_TRUE(reports::receipts::pl14_open(t));
         reports::RecordingSink rec;
-        reports::receipts::pl14_text(p, rec);
+        reports::receipts::pl14_text(t, p, rec);
         data::close_all();
         return rec;
     }
@@ -183,9 +184,9 @@ TEST_F(Pl14Test, AmountsBelowOneRupiahListTheCustomer) {
 
 TEST_F(Pl14Test, SheetRowsAndTotal) {
     data::close_all();
-    ASSERT_TRUE(reports::receipts::pl14_open());
+    ASSERT_TRUE(reports::receipts::pl14_open(t));
     shell::XlsReport x("PL14");
-    reports::receipts::pl14_sheet(params(), x);
+    reports::receipts::pl14_sheet(t, params(), x);
     keys({screen::key::Enter});
     ASSERT_TRUE(x.finish());
     reportsfx::expect_book("PL14", dir.path(), x.path());
@@ -207,6 +208,7 @@ TEST_F(Pl14Test, SheetRowsAndTotal) {
 
 class PlpotTest : public ReportsTest {
 protected:
+    reports::LedgerTables t;
     void SetUp() override {
         ReportsTest::SetUp();
         LedgerRow numbered = row("C001", "20240205", "DP POTONG", "0", "40.00", "PIUT0");
@@ -233,9 +235,9 @@ protected:
     }
     std::vector<std::string> run(const reports::receipts::PlpotParams& p, int want_pages = 1) {
         data::close_all();
-        EXPECT_TRUE(reports::receipts::plpot_open());
+        EXPECT_TRUE(reports::receipts::plpot_open(t));
         reports::RecordingSink rec;
-        reports::receipts::plpot_text(p, rec);
+        reports::receipts::plpot_text(t, p, rec);
         data::close_all();
         EXPECT_EQ(rec.pages(), want_pages);
         return rec.all_lines();
@@ -289,9 +291,9 @@ TEST_F(PlpotTest, DeductionCodeAndPages) {
 
 TEST_F(PlpotTest, SheetRowsGroupAndTotal) {
     data::close_all();
-    ASSERT_TRUE(reports::receipts::plpot_open());
+    ASSERT_TRUE(reports::receipts::plpot_open(t));
     shell::XlsReport x("PLPOT");
-    reports::receipts::plpot_sheet(params(), x);
+    reports::receipts::plpot_sheet(t, params(), x);
     keys({screen::key::Enter});
     ASSERT_TRUE(x.finish());
     reportsfx::expect_book("PLPOT", dir.path(), x.path());

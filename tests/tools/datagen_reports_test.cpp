@@ -34,30 +34,33 @@ protected:
 
 TEST_F(DatagenReportsTest, TurnoverAndIncentiveReportsHaveFigures) {
     {
-        ASSERT_TRUE(reports::open_tables({{"OTL_GRP", {"OTL_GRP"}}, {"OTL_MBR", {"OTL_MBR"}}, {"Setup", {"Setup"}}}));
-        ASSERT_TRUE(books::open_piutang(books::PIUTANG2));
+        reports::sales::TurnoverTables t;
+        ASSERT_TRUE(reports::open_areas(
+            {{&t.groups, "OTL_GRP", {"OTL_GRP"}}, {&t.members, "OTL_MBR", {"OTL_MBR"}}, {&t.settings, "Setup", {"Setup"}}}));
+        ASSERT_TRUE(t.ledger = reports::open_ledger(books::PIUTANG2));
         reports::sales::OmzdisParams p;
         p.kind = "D";
         p.period.from = from;
         p.period.to = to;
         p.letters = {""};
-        const auto r = reports::sales::omzdis_rows(p);
+        const auto r = reports::sales::omzdis_rows(t, p);
         ASSERT_TRUE(r.has_value());
         ASSERT_EQ(r->groups.size(), 1u);
         EXPECT_GT(r->groups[0].t.bruto.to_double(), 0);
         data::close_all();
     }
     {
-        ASSERT_TRUE(reports::open_tables({{"Relasi", {"Relasi"}}}));
-        ASSERT_TRUE(books::open_piutang(books::PIUTANG2));
+        reports::sales::TurnoverTables t;
+        ASSERT_TRUE(reports::open_areas({{&t.customers, "Relasi", {"Relasi"}}}));
+        ASSERT_TRUE(t.ledger = reports::open_ledger(books::PIUTANG2));
         reports::sales::OmzcabParams p;
         p.period.from = from;
         p.period.to = to;
         p.letters = {""};
         p.cross_doc = true;
-        const auto with = reports::sales::omzcab_rows(p);
+        const auto with = reports::sales::omzcab_rows(t, p);
         p.cross_doc = false;
-        const auto without = reports::sales::omzcab_rows(p);
+        const auto without = reports::sales::omzcab_rows(t, p);
         ASSERT_TRUE(with && without);
         double a = 0, b = 0;
         for (const auto& r : *with) a += r.bruto.to_double();
@@ -67,7 +70,8 @@ TEST_F(DatagenReportsTest, TurnoverAndIncentiveReportsHaveFigures) {
         data::close_all();
     }
     for (bool cartons : {false, true}) {
-        ASSERT_TRUE(reports::sales::insentif_group_open({""}, cartons));
+        reports::sales::InsentifTables t;
+        ASSERT_TRUE(reports::sales::insentif_group_open(t, {""}, cartons));
         reports::sales::InsentifParams p;
         p.group = true;
         p.group_code = "G9001";
@@ -77,20 +81,19 @@ TEST_F(DatagenReportsTest, TurnoverAndIncentiveReportsHaveFigures) {
         p.period.to = to;
         p.letters = {""};
         double a = 0;
-        for (const auto& r : reports::sales::insentif_build(p)) a += r.p[3].to_double();
+        for (const auto& r : reports::sales::insentif_build(t, p)) a += r.p[3].to_double();
         EXPECT_GT(a, 0) << cartons;
         data::close_all();
-        EXPECT_TRUE(reports::sales::insentif_open("", cartons)) << cartons;
+        EXPECT_TRUE(reports::sales::insentif_open(t, "", cartons)) << cartons;
         data::close_all();
     }
     {
-        ASSERT_TRUE(reports::open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"OTL_MBR", {"OTL_MBR2"}},
-                                          {"OTL_GRP", {"OTL_GRP"}}}));
-        ASSERT_TRUE(books::open_piutang(books::PIUTANG1));
+        reports::sales::DppTables t;
+        ASSERT_TRUE(reports::sales::dpp_open(t, false));
         reports::sales::DppParams p;
         p.jual.from = p.bayar.from = *storage::Date::from_ymd(2024, 2, 1);
         p.jual.to = p.bayar.to = *storage::Date::from_ymd(2024, 3, 31);
-        const auto r = reports::sales::dpptd_rows(p);
+        const auto r = reports::sales::dpptd_rows(t, p);
         EXPECT_FALSE(r.rows.empty());
         bool distributor = false;
         for (const auto& row : r.rows) distributor = distributor || row.kelas == 'D';
@@ -98,16 +101,18 @@ TEST_F(DatagenReportsTest, TurnoverAndIncentiveReportsHaveFigures) {
         data::close_all();
     }
     {
-        ASSERT_TRUE(reports::open_tables({{"setup", {"setup"}}, {"so_piut", {"so_piut1"}}, {"sales", {"sales"}}}));
-        ASSERT_TRUE(books::open_piutang(books::PIUTANG3, "induk"));
-        ASSERT_TRUE(books::open_piutang(books::PIUTANG6));
+        reports::sales::EvalTables te;
+        ASSERT_TRUE(reports::open_areas(
+            {{nullptr, "setup", {"setup"}}, {&te.balances, "so_piut", {"so_piut1"}}, {&te.salesmen, "sales", {"sales"}}}));
+        ASSERT_TRUE(te.invoices = reports::open_ledger(books::PIUTANG3, "induk"));
+        ASSERT_TRUE(te.ledger = reports::open_ledger(books::PIUTANG6));
         reports::sales::EvalParams p;
         p.saldo_date = storage::Date::parse_dmy(data::SETUP_VALUE("POS-SALDO")).value_or(storage::Date{});
         ASSERT_FALSE(p.saldo_date.empty());
         p.period.from = p.saldo_date.add_days(1);
         p.period.to = p.saldo_date.add_days(45);
         double target = 0, total = 0;
-        for (const auto& e : reports::sales::eval_rows(p)) {
+        for (const auto& e : reports::sales::eval_rows(te, p)) {
             target += e.v[reports::sales::EV_TARGET].to_double();
             total += e.v[reports::sales::EV_TOTAL].to_double();
         }

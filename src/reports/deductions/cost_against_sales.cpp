@@ -26,7 +26,7 @@ storage::Decimal percent(storage::Decimal biaya, storage::Decimal jual) {
 // line), looked up once per code.
 class CostCodes {
 public:
-    CostCodes() : s_(data::ws().area("SETUP")), f_key_(s_.field("SETUP")), f_ket_(s_.field("KET")) {}
+    explicit CostCodes(storage::WorkArea& settings) : s_(settings), f_key_(s_.field("SETUP")), f_ket_(s_.field("KET")) {}
     bool cost(std::string_view code) {
         if (const char* b = cache_.find(code)) return *b != 0;
         const std::string key = "\xFD" + std::string(code);
@@ -45,9 +45,9 @@ private:
 
 }  // namespace
 
-bool rpbp_open() {
-    if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}})) return false;
-    if (books::open_piutang(books::PIUTANG2)) return true;
+bool rpbp_open(RpbpTables& t) {
+    if (!open_areas({{&t.customers, "Relasi", {"Relasi"}}, {&t.settings, "Setup", {"Setup"}}})) return false;
+    if ((t.ledger = open_ledger(books::PIUTANG2))) return true;
     data::close_all();
     return false;
 }
@@ -55,12 +55,12 @@ bool rpbp_open() {
 namespace {
 
 // One try of rpbp_lines (write_whole runs it again when a save came in between).
-void rpbp_lines_try(const RpbpParams& p, Sink& out) {
+void rpbp_lines_try(const RpbpTables& t, const RpbpParams& p, Sink& out) {
     const long per_page = std::max(1L, p.per_page);
     const Prefix customers(p.customer);
-    CustomerNames names;
-    CostCodes codes;
-    LedgerRow l(data::ws().area("PIUTANG"));
+    CustomerNames names(*t.customers);
+    CostCodes codes(*t.settings);
+    LedgerRow l(*t.ledger);
     Line ln;
 
     storage::Decimal total_jual = kZero, total_biaya = kZero;
@@ -123,20 +123,21 @@ void rpbp_lines_try(const RpbpParams& p, Sink& out) {
 
 }  // namespace
 
-void rpbp_lines(const RpbpParams& p, Sink& out) {
-    reports::write_whole({"PIUTANG"}, out, [&] { rpbp_lines_try(p, out); });
+void rpbp_lines(const RpbpTables& t, const RpbpParams& p, Sink& out) {
+    reports::write_whole({"PIUTANG"}, out, [&] { rpbp_lines_try(t, p, out); });
 }
 
 void RPBP() {
-    if (!rpbp_open()) return;
+    RpbpTables t;
+    if (!rpbp_open(t)) return;
     Screen<RpbpParams> screen(" Rekap Penjualan vs Biaya Potongan TT ", 5, 20, 12, 60);
     screen.code(&RpbpParams::customer, 7, 40, 9, "Relasi", 22).valid = customer_picker();
     screen.date(&RpbpParams::period, &Period::from, 8, 40, "Tanggal", 22);
     screen.date(&RpbpParams::period, &Period::to, 9, 40, "s/d Tanggal", 22);
     screen.number(&RpbpParams::per_page, 10, 40, 50, "99", "Baris/Halaman", 22);
     Run<RpbpParams> r;
-    r.build = [](RpbpParams p) {
-        produce(PagesOut{.build = [&](Sink& out) { return rpbp_lines(p, out), true; },
+    r.build = [&t](RpbpParams p) {
+        produce(PagesOut{.build = [&](Sink& out) { return rpbp_lines(t, p, out), true; },
                          .width = static_cast<int>(kWidth),
                          .progress = std::nullopt,
                          .table = PagesOut::Table{.left_margin = 10, .fixed_cols = 0, .header_lines = 6}});

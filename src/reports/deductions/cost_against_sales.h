@@ -8,6 +8,10 @@
 #include "reports/kernel/period.h"
 #include "storage/date.h"
 
+namespace storage {
+class WorkArea;
+}
+
 namespace reports::deductions {
 
 struct RpbpParams {
@@ -17,8 +21,14 @@ struct RpbpParams {
 };
 
 // Opens RELASI, SETUP and the ledger in PIUTANG2 order.
-bool rpbp_open();
-void rpbp_lines(const RpbpParams& p, Sink& out);
+// The tables the report reads, as rpbp_open opens them.
+struct RpbpTables {
+    storage::WorkArea* ledger = nullptr;  // PIUTANG in PIUTANG2 order
+    storage::WorkArea* customers = nullptr;
+    storage::WorkArea* settings = nullptr;
+};
+bool rpbp_open(RpbpTables& t);
+void rpbp_lines(const RpbpTables& t, const RpbpParams& p, Sink& out);
 void RPBP();
 
 }  // namespace reports::deductions

@@ -32,16 +32,16 @@ bool column_matches(std::string_view code, std::string_view ktr) {
     return ktr.substr(0, 2).substr(0, c.size()) == c;
 }
 
-bool pl8_open() {
-    if (!open_tables({{"Relasi", {"Relasi"}},
-                      {"Setup", {"Setup"}},
-                      {"Sales", {"Sales"}},
-                      {"General", {"General"}},
-                      {"Tipe", {"Tipe"}},
-                      {"otl_grp", {"otl_grp"}},
-                      {"otl_mbr", {"otl_mbr", "otl_mbr2"}}}))
+bool pl8_open(Pl8Tables& t) {
+    if (!open_areas({{&t.customers, "Relasi", {"Relasi"}},
+                     {&t.settings, "Setup", {"Setup"}},
+                     {&t.salesmen, "Sales", {"Sales"}},
+                     {nullptr, "General", {"General"}},
+                     {nullptr, "Tipe", {"Tipe"}},
+                     {&t.groups, "otl_grp", {"otl_grp"}},
+                     {&t.members, "otl_mbr", {"otl_mbr", "otl_mbr2"}}}))
         return false;
-    if (books::open_piutang(books::PIUTANG2)) return true;
+    if ((t.ledger = open_ledger(books::PIUTANG2))) return true;
     data::close_all();
     return false;
 }
@@ -49,7 +49,7 @@ bool pl8_open() {
 namespace {
 
 // One try of pl8_sales_text (write_whole runs it again when a save came in between).
-void pl8_sales_text_try(const Pl8Params& p, Sink& out) {
+void pl8_sales_text_try(const Pl8Tables& t, const Pl8Params& p, Sink& out) {
     const std::size_t n = p.columns.size();
     const std::size_t width = 37 + 17 * n;
     struct Row {
@@ -59,7 +59,7 @@ void pl8_sales_text_try(const Pl8Params& p, Sink& out) {
     std::vector<Row> rows;
     rows.push_back({fit("", 4), "* J U M L A H *", std::vector<Decimal>(n + 1, kZero)});
     {
-        storage::WorkArea& s = data::ws().area("SALES");
+        storage::WorkArea& s = *t.salesmen;
         const int f_sales = s.field("SALES"), f_nama = s.field_index("NAMA");
         for (s.go_top(); !s.eof(); s.skip(1))
             rows.push_back({fit(s.raw(f_sales), 4), fit(f_nama >= 0 ? s.raw(f_nama) : "", 15),
@@ -77,7 +77,7 @@ void pl8_sales_text_try(const Pl8Params& p, Sink& out) {
     const RowFilter filter(p.company, "");
     const TypeIs type_is(p.tipe);
     const std::string first = dtos(p.period.from), last = dtos(p.period.to);
-    LedgerRow l(data::ws().area("PIUTANG"));
+    LedgerRow l(*t.ledger);
     l.area().seek(customers.text(), true);
     for (; !l.eof() && customers.match(l.relasi()); l.skip()) {
         const std::string_view d = l.tanggal_raw();
@@ -123,8 +123,8 @@ void pl8_sales_text_try(const Pl8Params& p, Sink& out) {
 
 }  // namespace
 
-void pl8_sales_text(const Pl8Params& p, Sink& out) {
-    reports::write_whole({"PIUTANG"}, out, [&] { pl8_sales_text_try(p, out); });
+void pl8_sales_text(const Pl8Tables& t, const Pl8Params& p, Sink& out) {
+    reports::write_whole({"PIUTANG"}, out, [&] { pl8_sales_text_try(t, p, out); });
 }
 
 namespace {
@@ -134,16 +134,6 @@ bool whole_not_zero(Decimal v) {
     std::int64_t u = v.units();
     for (int i = 0; i < v.scale(); ++i) u /= 10;
     return u != 0;
-}
-
-// The short name of a payment code: characters 2 to 18 of its SETUP line, trimmed.
-std::string code_name(std::string_view code) {
-    storage::WorkArea& s = data::ws().area("SETUP");
-    const int f_key = s.field("SETUP"), f_ket = s.field("KET");
-    const std::string key = "\xFD" + std::string(code);
-    if (!s.seek(key) || s.raw(f_key) != pad(key, s.raw(f_key).size())) return {};
-    const std::string_view ket = s.raw(f_ket);
-    return std::string(trim(ket.substr(std::min<std::size_t>(1, ket.size()), 17)));
 }
 
 std::string_view raw_or_blank(storage::WorkArea& a, int fi) { return fi >= 0 ? a.raw(fi) : std::string_view(); }
@@ -170,7 +160,7 @@ struct GroupVisit {
     NameFn ungrouped;
 };
 
-void pl8_group_walk(const Pl8Params& p, const Pl8GroupOptions& o, const GroupVisit& visit) {
+void pl8_group_walk(const Pl8Tables& t, const Pl8Params& p, const Pl8GroupOptions& o, const GroupVisit& visit) {
     const std::size_t n = p.columns.size();
     const GroupSums zero(n + 1, kZero);
     auto add = [n](GroupSums& to, const GroupSums& v) {
@@ -181,7 +171,7 @@ void pl8_group_walk(const Pl8Params& p, const Pl8GroupOptions& o, const GroupVis
     const RowFilter filter(p.company, "");
     const TypeIs type_is(p.tipe);
     const std::string last = dtos(p.period.to);
-    LedgerRow l(data::ws().area("PIUTANG"));
+    LedgerRow l(*t.ledger);
     auto customer_sums = [&](std::string_view code) {
         GroupSums v = zero;
         walk_customer(l, code, p.period.from, [&](LedgerRow& r) {
@@ -197,7 +187,7 @@ void pl8_group_walk(const Pl8Params& p, const Pl8GroupOptions& o, const GroupVis
         return v;
     };
 
-    storage::WorkArea& rel = data::ws().area("RELASI");
+    storage::WorkArea& rel = *t.customers;
     const int f_rel = rel.field("RELASI"), f_rnama = rel.field_index("NAMA"), f_rkota = rel.field_index("KOTA");
     auto customer = [&](std::string_view code, const GroupSums& v, const NameFn& to) {
         std::string name, city;
@@ -208,8 +198,7 @@ void pl8_group_walk(const Pl8Params& p, const Pl8GroupOptions& o, const GroupVis
         to(code, name, city, v);
     };
 
-    storage::WorkArea& grp = data::ws().area("OTL_GRP");
-    storage::WorkArea& mbr = data::ws().area("OTL_MBR");
+    storage::WorkArea &grp = *t.groups, &mbr = *t.members;
     const int g_kode = grp.field("KODE"), g_nama = grp.field_index("NAMA"), g_kota = grp.field_index("KOTA"),
               g_jenis = grp.field_index("JENIS");
     const int m_kode = mbr.field("KODE"), m_member = mbr.field("MEMBER");
@@ -251,7 +240,7 @@ void pl8_group_walk(const Pl8Params& p, const Pl8GroupOptions& o, const GroupVis
 namespace {
 
 // One try of pl8_group_text (write_whole runs it again when a save came in between).
-void pl8_group_text_try(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out) {
+void pl8_group_text_try(const Pl8Tables& t, const Pl8Params& p, const Pl8GroupOptions& o, Sink& out) {
     const std::size_t n = p.columns.size();
     const std::size_t width = 70 + 17 * n;
     const long per_page = std::max(1L, o.per_page);
@@ -260,7 +249,7 @@ void pl8_group_text_try(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out)
         for (std::size_t i = 0; i <= n; ++i) to[i] += v[i];
     };
     std::vector<std::string> names;
-    for (const std::string& c : p.columns) names.push_back(code_name(c));
+    for (const std::string& c : p.columns) names.push_back(payment_code_name(*t.settings, c));
 
     GroupSums page = zero, total = zero;
     Line ln;
@@ -324,20 +313,20 @@ void pl8_group_text_try(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out)
             room();
         }
     };
-    pl8_group_walk(p, o, visit);
+    pl8_group_walk(t, p, o, visit);
     pager.finish();
 }
 
 }  // namespace
 
-void pl8_group_text(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out) {
-    reports::write_whole({"PIUTANG"}, out, [&] { pl8_group_text_try(p, o, out); });
+void pl8_group_text(const Pl8Tables& t, const Pl8Params& p, const Pl8GroupOptions& o, Sink& out) {
+    reports::write_whole({"PIUTANG"}, out, [&] { pl8_group_text_try(t, p, o, out); });
 }
 
 namespace {
 
 // One try of pl8_group_sheet (write_whole runs it again when a save came in between).
-void pl8_group_sheet_try(const Pl8Params& p, const Pl8GroupOptions& o, sheet::Workbook& wb) {
+void pl8_group_sheet_try(const Pl8Tables& t, const Pl8Params& p, const Pl8GroupOptions& o, sheet::Workbook& wb) {
     const std::size_t n = p.columns.size();
     const int last_col = static_cast<int>(n) + 4;  // RELASI, NAMA, KOTA, the columns, TOTAL
     const GroupSums zero(n + 1, kZero);
@@ -382,14 +371,14 @@ void pl8_group_sheet_try(const Pl8Params& p, const Pl8GroupOptions& o, sheet::Wo
         }
         ++row;  // an empty row after each group in detail
     };
-    pl8_group_walk(p, o, visit);
+    pl8_group_walk(t, p, o, visit);
 
     for (const char* label : {"Sub Total", "Total"}) {
         wb.text(row, 3, label);
         for (std::size_t i = 0; i <= n; ++i) wb.number(row, static_cast<int>(i) + 4, total[i]);
         ++row;
     }
-    for (std::size_t c = 0; c < n; ++c) wb.text(row, static_cast<int>(c) + 4, code_name(p.columns[c]));
+    for (std::size_t c = 0; c < n; ++c) wb.text(row, static_cast<int>(c) + 4, payment_code_name(*t.settings, p.columns[c]));
     wb.number_format(5, 4, row - 1, last_col, "#,##0.00_);[Red](#,##0.00)");
     wb.autofit(2, std::max(last_col, 21));
     wb.borders(5, 1, row, last_col, sheet::kThin);
@@ -397,8 +386,8 @@ void pl8_group_sheet_try(const Pl8Params& p, const Pl8GroupOptions& o, sheet::Wo
 
 }  // namespace
 
-void pl8_group_sheet(const Pl8Params& p, const Pl8GroupOptions& o, sheet::Workbook& wb) {
-    reports::write_whole({"PIUTANG"}, wb, [&] { pl8_group_sheet_try(p, o, wb); });
+void pl8_group_sheet(const Pl8Tables& t, const Pl8Params& p, const Pl8GroupOptions& o, sheet::Workbook& wb) {
+    reports::write_whole({"PIUTANG"}, wb, [&] { pl8_group_sheet_try(t, p, o, wb); });
 }
 
 }  // namespace reports::deductions
@@ -441,26 +430,27 @@ void PL8(bool per_group) {
     ColumnLayout layout(kFamily, std::vector<std::string>(std::begin(kRoman), std::end(kRoman)), LayoutRules{});
     Screen<Pl8Form> screen("", 2, 0, 22, 79);
     make_pl8_screen(screen, layout, per_group);
-    const auto build = [per_group](Pl8Form f) {
+    Pl8Tables t;
+    const auto build = [per_group, &t](Pl8Form f) {
         f.code = std::string(trim(f.code));
         f.name = std::string(rtrim(f.name));
         for (std::string* x : {&f.customer, &f.tipe, &f.nota, &f.sales, &f.kind}) *x = std::string(trim(*x));
         const Pl8Params& p = f;
         const Pl8GroupOptions& o = f;
         if (!per_group) {
-            produce(PagesOut{.build = [&](Sink& out) { return pl8_sales_text(p, out), true; },
+            produce(PagesOut{.build = [&](Sink& out) { return pl8_sales_text(t, p, out), true; },
                              .width = static_cast<int>(37 + 17 * p.columns.size() + 1),
                              .title = "REKAP PIUTANG JATUH TEMPO / SALES", .fixed = 19, .header_lines = 8,
                              .progress = std::nullopt});
             return;
         }
         produce(excel_or_pages(
-            {.build = [&](Sink& out) { return pl8_group_text(p, o, out), true; },
+            {.build = [&](Sink& out) { return pl8_group_text(t, p, o, out), true; },
              .width = static_cast<int>(70 + 17 * p.columns.size() + 2), .title = p.code, .fixed = 38,
              .header_lines = 8, .progress = std::nullopt},
-            {.stem = "PL8", .fill = [&](sheet::Workbook& wb) { return pl8_group_sheet(p, o, wb), true; }}));
+            {.stem = "PL8", .fill = [&](sheet::Workbook& wb) { return pl8_group_sheet(t, p, o, wb), true; }}));
     };
-    layout.run(pl8_open, screen, build, false);
+    layout.run([&t] { return pl8_open(t); }, screen, build, false);
 }
 
 }  // namespace reports::deductions

@@ -12,6 +12,9 @@
 namespace sheet {
 class Workbook;
 }
+namespace storage {
+class WorkArea;
+}
 
 namespace reports::deductions {
 
@@ -31,10 +34,19 @@ struct Pl8Params {
     std::vector<std::string> columns;  // codes in use
 };
 
+// The tables the reports read, as pl8_open opens them.
+struct Pl8Tables {
+    storage::WorkArea* ledger = nullptr;  // PIUTANG in PIUTANG2 order
+    storage::WorkArea* salesmen = nullptr;
+    storage::WorkArea* customers = nullptr;
+    storage::WorkArea* groups = nullptr;
+    storage::WorkArea* members = nullptr;
+    storage::WorkArea* settings = nullptr;
+};
 // Opens RELASI, SETUP, SALES, GENERAL, TIPE, the ledger (PIUTANG2) and the groups.
-bool pl8_open();
+bool pl8_open(Pl8Tables& t);
 // The report per salesman, one page.
-void pl8_sales_text(const Pl8Params& p, Sink& out);
+void pl8_sales_text(const Pl8Tables& t, const Pl8Params& p, Sink& out);
 
 struct Pl8GroupOptions {
     bool groups_only = false;  // leave out the customers of no group
@@ -44,10 +56,10 @@ struct Pl8GroupOptions {
 };
 // The report per customer group (members, group lines, customers of no group) in pages
 // with a heading and a footer of the page's sums and the sums so far.
-void pl8_group_text(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out);
+void pl8_group_text(const Pl8Tables& t, const Pl8Params& p, const Pl8GroupOptions& o, Sink& out);
 // The same rows as a workbook sheet (not saved): members, groups and customers of no
 // group without pages, then the sums and the payment-code names.
-void pl8_group_sheet(const Pl8Params& p, const Pl8GroupOptions& o, sheet::Workbook& wb);
+void pl8_group_sheet(const Pl8Tables& t, const Pl8Params& p, const Pl8GroupOptions& o, sheet::Workbook& wb);
 
 // The deduction report with its layout form: per group (true) or per salesman.
 void PL8(bool per_group);

@@ -10,6 +10,7 @@
 #include "deductions/deduction_tables.h"
 #include "books/ledger.h"
 #include "reports/kernel/gather.h"
+#include "reports/kernel/open.h"
 #include "reports/kernel/output.h"
 #include "reports/kernel/sink.h"
 #include "screen/alert.h"
@@ -87,15 +88,19 @@ struct VoucherRow {
     Decimal tarif, nilai;
 };
 
-std::vector<VoucherRow> vouchers(const ListParams& p) {
+// The tables of the voucher list.
+struct VoucherTables {
+    storage::WorkArea& vouchers;  // POTT_BPT
+    storage::WorkArea& ledger;    // PIUTANG
+    storage::WorkArea& customers;
+};
+
+std::vector<VoucherRow> vouchers(const VoucherTables& t, const ListParams& p) {
     // The vouchers in date order with their invoices' customers (PIUTANG3), seen as one
     // state of the tables: run again when a save came in between.
-    const std::vector<storage::WorkArea*> areas{&data::ws().area("POTT_BPT"), &data::ws().area("PIUTANG")};
-    return reports::gathered_whole(areas, [&]() -> std::vector<VoucherRow> {
+    storage::WorkArea &b = t.vouchers, &piu = t.ledger, &rel = t.customers;
+    return reports::gathered_whole({&b, &piu}, [&]() -> std::vector<VoucherRow> {
         std::vector<VoucherRow> out;
-        storage::WorkArea& b = data::ws().area("POTT_BPT");
-        storage::WorkArea& piu = data::ws().area("PIUTANG");
-        storage::WorkArea& rel = data::ws().area("RELASI");
         b.set_order(::deductions::POTT_BPT3);
         piu.set_order(books::PIUTANG3);
         for (b.seek(p.from.dtos(), true); !b.eof() && !(p.to < b.date("TANGGAL")); b.skip()) {
@@ -192,10 +197,15 @@ struct Request {
 
 // The requests of the period and branch in POTT_HDR2 order, each seen whole against the
 // saves of other workstations.
-std::vector<Request> requests(const ListParams& p) {
-    storage::WorkArea& h = data::ws().area("POTT_HDR");
-    storage::WorkArea& d = data::ws().area("POTT_DTL");
-    storage::WorkArea& rel = data::ws().area("RELASI");
+// The tables of the request list.
+struct RequestTables {
+    storage::WorkArea* heads = nullptr;  // POTT_HDR
+    storage::WorkArea* lines = nullptr;  // POTT_DTL
+    storage::WorkArea* customers = nullptr;
+};
+
+std::vector<Request> requests(const RequestTables& t, const ListParams& p) {
+    storage::WorkArea &h = *t.heads, &d = *t.lines, &rel = *t.customers;
     return reports::gathered_whole({&h, &d}, [&] {
         std::vector<Request> out;
         for (h.seek(p.from.dtos(), true); !h.eof() && !(p.to < h.date("TANGGAL")); h.skip()) {
@@ -282,8 +292,8 @@ bool request_list(const ListParams& p, const std::vector<Request>& listed, repor
     return true;
 }
 
-void request_list(const ListParams& p, bool sheet) {
-    const std::vector<Request> listed = requests(p);
+void request_list(const RequestTables& t, const ListParams& p, bool sheet) {
+    const std::vector<Request> listed = requests(t, p);
     if (sheet) {
         reports::produce(reports::BookOut{.stem = "DRAFTPOT",
                                           .sheets =
@@ -305,14 +315,18 @@ void request_list(const ListParams& p, bool sheet) {
 void BPT3() {
     data::close_all();
     if (!::deductions::OPENDATABASE()) return;
-    shell::with_screen([] {
+    // The deductions' opener gives no areas, only a yes: its tables are found by their
+    // aliases here, once.
+    storage::Workspace& ws = data::ws();
+    const VoucherTables t{ws.area("POTT_BPT"), ws.area("PIUTANG"), ws.area("RELASI")};
+    shell::with_screen([&] {
         ListParams p;
         p.from = p.to = data::today();
         for (;;) {
             if (!ask("       DAFTAR BPT       ", true, p)) return;
             const int out = screen::alert("Output ke", {"Excel", "Text"});
             if (out == 0) continue;
-            const std::vector<VoucherRow> rows = vouchers(p);
+            const std::vector<VoucherRow> rows = vouchers(t, p);
             if (out == 1)
                 reports::produce(reports::BookOut{
                     .stem = "DAFTARBPT",
@@ -329,20 +343,19 @@ void BPT3() {
 
 void DFDRAF() {
     data::close_all();
-    const bool ok = books::open_table("RELASI", {"RELASI"}, 0) && books::open_table("POTT_HDR", {"POTT_HDR2"}, 0) &&
-                    books::open_table("POTT_DTL", {"POTT_DTL1"}, 0);
-    if (!ok) {
-        data::close_all();
+    RequestTables t;
+    if (!reports::open_areas({{&t.customers, "RELASI", {"RELASI"}},
+                              {&t.heads, "POTT_HDR", {"POTT_HDR2"}},
+                              {&t.lines, "POTT_DTL", {"POTT_DTL1"}}}))
         return;
-    }
-    shell::with_screen([] {
+    shell::with_screen([&] {
         ListParams p;
         p.from = p.to = data::today();
         for (;;) {
             if (!ask("  DAFTAR DRAFT POTONGAN ", false, p)) return;
             const int out = screen::alert("OUTPUT DRAFT POTONGAN", {"Excel", "Text"});
             if (out == 0) continue;
-            request_list(p, out == 1);
+            request_list(t, p, out == 1);
         }
     });
 }

@@ -115,10 +115,9 @@ void figures(Line& l, const Sums& s, bool split) {
 namespace {
 
 // One try of eva1_text (write_whole runs it again when a save came in between).
-void eva1_text_try(const EvaParams& p, reports::Sink& out) {
-    storage::WorkArea& grp = data::ws().area("OTL_GRP");
-    storage::WorkArea& mbr = data::ws().area("OTL_MBR");
-    books::LedgerRow ledger(data::ws().area("PIUTANG"));
+void eva1_text_try(const reports::LedgerTables& t, const EvaParams& p, reports::Sink& out) {
+    storage::WorkArea &grp = *t.groups, &mbr = *t.members;
+    books::LedgerRow ledger(*t.ledger);
     const std::string kind = data::trim(p.select);
     const std::string tipe = data::trim(p.tipe);
     Pages pages(out,
@@ -163,16 +162,16 @@ void eva1_text_try(const EvaParams& p, reports::Sink& out) {
 
 }  // namespace
 
-void eva1_text(const EvaParams& p, reports::Sink& out) {
-    reports::write_whole({"PIUTANG"}, out, [&] { eva1_text_try(p, out); });
+void eva1_text(const reports::LedgerTables& t, const EvaParams& p, reports::Sink& out) {
+    reports::write_whole({"PIUTANG"}, out, [&] { eva1_text_try(t, p, out); });
 }
 
 namespace {
 
 // One try of eva2_text (write_whole runs it again when a save came in between).
-void eva2_text_try(const EvaParams& p, reports::Sink& out) {
-    storage::WorkArea& rel = data::ws().area("RELASI");
-    books::LedgerRow ledger(data::ws().area("PIUTANG"));
+void eva2_text_try(const reports::LedgerTables& t, const EvaParams& p, reports::Sink& out) {
+    storage::WorkArea& rel = *t.customers;
+    books::LedgerRow ledger(*t.ledger);
     const std::string prefix = data::trim(p.select);
     const std::string tipe = data::trim(p.tipe);
     Pages pages(out,
@@ -215,8 +214,8 @@ void eva2_text_try(const EvaParams& p, reports::Sink& out) {
 
 }  // namespace
 
-void eva2_text(const EvaParams& p, reports::Sink& out) {
-    reports::write_whole({"PIUTANG"}, out, [&] { eva2_text_try(p, out); });
+void eva2_text(const reports::LedgerTables& t, const EvaParams& p, reports::Sink& out) {
+    reports::write_whole({"PIUTANG"}, out, [&] { eva2_text_try(t, p, out); });
 }
 
 namespace {
@@ -235,24 +234,25 @@ reports::Screen<EvaParams> make_screen(bool groups) {
 }
 
 void run(bool groups) {
-    std::vector<reports::TableOpen> tables{{"RELASI", {"RELASI"}}, {"TIPE", {"TIPE"}}};
+    reports::LedgerTables t;
+    std::vector<reports::AreaOpen> tables{{&t.customers, "RELASI", {"RELASI"}}, {nullptr, "TIPE", {"TIPE"}}};
     if (groups) {
-        tables.push_back({"otl_grp", {"otl_grp"}, "OTL_GRP"});
-        tables.push_back({"otl_mbr", {"otl_mbr"}, "OTL_MBR"});
+        tables.push_back({&t.groups, "otl_grp", {"otl_grp"}, "OTL_GRP"});
+        tables.push_back({&t.members, "otl_mbr", {"otl_mbr"}, "OTL_MBR"});
     }
-    if (!reports::open_tables(tables)) return;
-    if (!books::open_piutang(books::PIUTANG1)) {
+    if (!reports::open_areas(tables)) return;
+    if (!(t.ledger = reports::open_ledger(books::PIUTANG1))) {
         data::close_all();
         return;
     }
     reports::Screen<EvaParams> screen = make_screen(groups);
     reports::Run<EvaParams> r;
-    r.build = [groups](EvaParams p) {
+    r.build = [groups, &t](EvaParams p) {
         shell::WARNING("Tunggu sedang buat laporan");
         reports::produce(reports::PagesOut{.build =
                                                [&](reports::Sink& out) {
-                                                   if (groups) eva1_text(p, out);
-                                                   else eva2_text(p, out);
+                                                   if (groups) eva1_text(t, p, out);
+                                                   else eva2_text(t, p, out);
                                                    return true;
                                                },
                                            .width = groups ? 164 : 126,

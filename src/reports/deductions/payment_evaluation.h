@@ -2,6 +2,7 @@
 // Payment evaluations: how late customer groups and customers pay their invoices.
 #include <string>
 
+#include "reports/kernel/open.h"
 #include "storage/date.h"
 #include "reports/kernel/period.h"
 
@@ -22,8 +23,8 @@ struct EvaParams {
 };
 
 // The report pages (RELASI, OTL_GRP, OTL_MBR and PIUTANG in order PIUTANG1 open).
-void eva1_text(const EvaParams& p, reports::Sink& out);
-void eva2_text(const EvaParams& p, reports::Sink& out);
+void eva1_text(const reports::LedgerTables& t, const EvaParams& p, reports::Sink& out);
+void eva2_text(const reports::LedgerTables& t, const EvaParams& p, reports::Sink& out);
 
 void EVA1D();  // "EVALUASI GROUP"
 void EVA2D();  // "EVALUASI RELASI"

@@ -25,7 +25,7 @@ void put_nine(Line& ln, const Nine& a) {
 // Customer names and cities, looked up once per customer.
 class Names {
 public:
-    Names() : rel_(data::ws().area("RELASI")), f_rel_(rel_.field("RELASI")), f_nama_(rel_.field("NAMA")),
+    explicit Names(storage::WorkArea& rel) : rel_(rel), f_rel_(rel_.field("RELASI")), f_nama_(rel_.field("NAMA")),
               f_kota_(rel_.field("KOTA")) {}
     void find(std::string_view code) {
         if (code == code_) return;
@@ -51,8 +51,8 @@ private:
 // handed over when it is listed; `customer_end` after each customer's last invoice.
 // The balances are gathered in one pass over the ledger, then taken in PIUTANG1 order.
 template <class InvoiceFn, class EndFn>
-bool age_invoices(const UmurParams& p, InvoiceFn&& invoice, EndFn&& customer_end) {
-    LedgerRow l(data::ws().area("PIUTANG"));
+bool age_invoices(storage::WorkArea& ledger, const UmurParams& p, InvoiceFn&& invoice, EndFn&& customer_end) {
+    LedgerRow l(ledger);
     const KindFilter kinds;
     const Prefix customers(p.customer), sales(p.sales), types(p.tipe);
     const std::string cut = dtos(p.cutoff);
@@ -79,8 +79,8 @@ constexpr int kUmrrWidth = 196;
 
 }  // namespace
 
-bool umur_text(const UmurParams& p, Sink& out) {
-    Names names;
+bool umur_text(const LedgerTables& t, const UmurParams& p, Sink& out) {
+    Names names(*t.customers);
     Nine customer, grand;
     int listed = 0, number = 0;
     Line ln;
@@ -112,6 +112,7 @@ bool umur_text(const UmurParams& p, Sink& out) {
     pager.count_from(1);  // the line under the heading
     bool started = false;
     const bool found = age_invoices(
+        *t.ledger,
         p,
         [&](const InvoiceHead& h, storage::Decimal b, int col) {
             if (!started) {
@@ -150,8 +151,8 @@ bool umur_text(const UmurParams& p, Sink& out) {
     return true;
 }
 
-bool umrr_text(const UmurParams& p, Sink& out) {
-    Names names;
+bool umrr_text(const LedgerTables& t, const UmurParams& p, Sink& out) {
+    Names names(*t.customers);
     Nine customer, grand;
     int number = 0;
     Line ln;
@@ -180,6 +181,7 @@ bool umrr_text(const UmurParams& p, Sink& out) {
         });
     bool started = false;
     const bool found = age_invoices(
+        *t.ledger,
         p,
         [&](const InvoiceHead&, storage::Decimal b, int col) {
             customer[static_cast<std::size_t>(col)] += b;
@@ -208,10 +210,13 @@ bool umrr_text(const UmurParams& p, Sink& out) {
     return true;
 }
 
-bool umur_open() {
-    if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}, {"Tipe", {"Tipe"}}}))
+bool umur_open(LedgerTables& t) {
+    if (!open_areas({{&t.customers, "Relasi", {"Relasi"}},
+                     {nullptr, "Setup", {"Setup"}},
+                     {nullptr, "General", {"General"}},
+                     {nullptr, "Tipe", {"Tipe"}}}))
         return false;
-    if (books::open_piutang(books::PIUTANG1)) return true;
+    if ((t.ledger = open_ledger(books::PIUTANG1))) return true;
     data::close_all();
     return false;
 }
@@ -236,12 +241,13 @@ Screen<UmurParams> make_screen(bool recap) {
 }
 
 void run(bool recap) {
-    if (!umur_open()) return;
+    LedgerTables t;
+    if (!umur_open(t)) return;
     Screen<UmurParams> screen = make_screen(recap);
     Run<UmurParams> r;
-    r.build = [recap](UmurParams p) {
-        if (!data::ws().area("PIUTANG").seek(trim(p.customer))) return;
-        produce(PagesOut{.build = [&](Sink& out) { return (recap ? umrr_text(p, out) : umur_text(p, out)), true; },
+    r.build = [recap, &t](UmurParams p) {
+        if (!t.ledger->seek(trim(p.customer))) return;
+        produce(PagesOut{.build = [&](Sink& out) { return (recap ? umrr_text(t, p, out) : umur_text(t, p, out)), true; },
                          .width = (recap ? kUmrrWidth : kUmurWidth) + 1,
                          .title = recap ? "REKAP UMUR PIUTANG: " : "UMUR PIUTANG: ",
                          .fixed = 45,

@@ -3,6 +3,7 @@
 // a sub-total per customer (UMUR), or one line per customer (UMRR).
 #include <string>
 
+#include "reports/kernel/open.h"
 #include "reports/kernel/sink.h"
 #include "storage/date.h"
 
@@ -17,11 +18,11 @@ struct UmurParams {
 };
 
 // Opens the report's tables; false when one fails (all closed).
-bool umur_open();
+bool umur_open(LedgerTables& t);
 // The reports over the open tables; false when no ledger row begins with the customer
 // prefix (nothing is written then).
-bool umur_text(const UmurParams& p, Sink& out);
-bool umrr_text(const UmurParams& p, Sink& out);
+bool umur_text(const LedgerTables& t, const UmurParams& p, Sink& out);
+bool umrr_text(const LedgerTables& t, const UmurParams& p, Sink& out);
 
 void UMUR();
 void UMRR();

@@ -73,7 +73,7 @@ std::string field_or_blank(storage::WorkArea& a, std::string_view name) {
 
 class Gather {
 public:
-    explicit Gather(const Pl10Params& p)
+    Gather(const Pl10Tables& t, const Pl10Params& p)
         : p_(p),
           company_(p.company),
           branch_(p.branch),
@@ -85,14 +85,14 @@ public:
           except_(p.except),
           kinds_(p.company),
           d3_(dtos(p.d3)),
-          l_(data::ws().area("PIUTANG")) {}
+          t_(t),
+          l_(*t.ledger) {}
 
     // False when no ledger row begins with the customer prefix.
     bool run(Rows& rows) {
         if (!l_.area().seek(customers_.text())) return false;
         rows_ = &rows;
-        storage::WorkArea& grp = data::ws().area("OTL_GRP");
-        storage::WorkArea& mbr = data::ws().area("OTL_MBR");
+        storage::WorkArea &grp = *t_.groups, &mbr = *t_.members;
         const int g_kode = grp.field("KODE"), m_kode = mbr.field("KODE"), m_member = mbr.field("MEMBER");
         for (grp.go_top(); !grp.eof(); grp.skip(1)) {
             const std::string code(grp.raw(g_kode));
@@ -177,7 +177,7 @@ private:
     // The customer's giros not used up on receipts, in thousands, on the rupiah row.
     void giro(const std::string& code, const std::string& group, const std::string& outlet, const std::string& name,
               const std::string& city) {
-        storage::WorkArea& g = data::ws().area("GIRO");
+        storage::WorkArea& g = *t_.giros;
         const int f_nomor = g.field("NOMOR");
         const std::string key = std::string(books::kGiroPlus) + pad(code, 9);
         std::vector<std::string> numbers;
@@ -212,7 +212,7 @@ private:
     std::string kelompok(const std::string& code) {
         auto it = kelompok_.find(code);
         if (it != kelompok_.end()) return it->second;
-        storage::WorkArea& rel = data::ws().area("RELASI");
+        storage::WorkArea& rel = *t_.customers;
         std::string k;
         if (rel.seek(pad(code, 9))) k = field_or_blank(rel, "KELOMPOK");
         return kelompok_[code] = k;
@@ -223,17 +223,18 @@ private:
     Exclusion except_;
     KindFilter kinds_;
     std::string d3_;
+    const Pl10Tables& t_;
     LedgerRow l_;
     Rows* rows_ = nullptr;
     std::unordered_map<std::string, std::string> kelompok_;
 };
 
-std::optional<Rows> gather(const Pl10Params& p) {
+std::optional<Rows> gather(const Pl10Tables& t, const Pl10Params& p) {
     // The walk in PIUTANG1 order sees the ledger as one state: run again when a save came in
     // between.
-    return reports::gathered_whole({&data::ws().area("PIUTANG")}, [&]() -> std::optional<Rows> {
+    return reports::gathered_whole({t.ledger}, [&]() -> std::optional<Rows> {
         Rows rows;
-        Gather g(p);
+        Gather g(t, p);
         if (!g.run(rows)) return std::nullopt;
         shell::WARNING("");
         return rows;
@@ -243,8 +244,7 @@ std::optional<Rows> gather(const Pl10Params& p) {
 bool printed(const Row& r) { return r.sums[kRagu] + r.sums[kLastYear] + r.sums[kTotal] != kZero; }
 
 // The name of a group from OTL_GRP, else the row's own.
-std::string group_name(const Row& r) {
-    storage::WorkArea& grp = data::ws().area("OTL_GRP");
+std::string group_name(storage::WorkArea& grp, const Row& r) {
     if (grp.seek(pad(r.group, 9)) && grp.raw(grp.field("KODE")) == pad(r.group, 9)) {
         const std::string n = field_or_blank(grp, "NAMA");
         if (!trim(n).empty()) return n;
@@ -296,21 +296,21 @@ std::string count3(long n) {
 
 }  // namespace
 
-bool pl10_open() {
-    if (!open_tables({{"Setup", {"Setup"}},
-                      {"Relasi", {"Relasi"}},
-                      {"Tipe", {"Tipe"}},
-                      {"General", {"General"}},
-                      {"otl_grp", {"otl_grp"}},
-                      {"otl_mbr", {"otl_mbr", "otl_mbr2"}}}))
+bool pl10_open(Pl10Tables& t) {
+    if (!open_areas({{nullptr, "Setup", {"Setup"}},
+                     {&t.customers, "Relasi", {"Relasi"}},
+                     {nullptr, "Tipe", {"Tipe"}},
+                     {nullptr, "General", {"General"}},
+                     {&t.groups, "otl_grp", {"otl_grp"}},
+                     {&t.members, "otl_mbr", {"otl_mbr", "otl_mbr2"}}}))
         return false;
-    if (books::open_piutang(books::PIUTANG1) && books::open_giro(books::GIRO7)) return true;
+    if ((t.ledger = open_ledger(books::PIUTANG1)) && (t.giros = open_register(books::GIRO7))) return true;
     data::close_all();
     return false;
 }
 
-bool pl10_text(const Pl10Params& p, Sink& out) {
-    const auto gathered = gather(p);
+bool pl10_text(const Pl10Tables& t, const Pl10Params& p, Sink& out) {
+    const auto gathered = gather(t, p);
     if (!gathered) return false;
     static const Pic p_ragu(" 999,999"), p_big(" 999,999,999"), p_month(" 9,999,999"), p_sum(" 99,999,999,999.99");
     Line ln;
@@ -359,7 +359,7 @@ bool pl10_text(const Pl10Params& p, Sink& out) {
         [&](const Row& last, long n, const Sums& sums) {
             room(3);
             pager.row(rule(kWidth, '-'));
-            ln.clear().str("Jml ").col(group_name(last), 24).str(" (").str(count3(n)).str(")");
+            ln.clear().str("Jml ").col(group_name(*t.groups, last), 24).str(" (").str(count3(n)).str(")");
             amounts(sums);
             pager.row(ln.view());
             pager.row("");
@@ -368,8 +368,8 @@ bool pl10_text(const Pl10Params& p, Sink& out) {
     return true;
 }
 
-bool pl10_sheet(const Pl10Params& p, sheet::Workbook& wb) {
-    const auto gathered = gather(p);
+bool pl10_sheet(const Pl10Tables& t, const Pl10Params& p, sheet::Workbook& wb) {
+    const auto gathered = gather(t, p);
     if (!gathered) return false;
     wb.set_font("Arial", 10);
     // Written out row by row, the block bordered as its rows go; the heading's styles
@@ -405,7 +405,7 @@ bool pl10_sheet(const Pl10Params& p, sheet::Workbook& wb) {
         },
         [&](const Row& last, long n, const Sums& sums) {
             wb.text(row, 1, "JUMLAH");
-            wb.text(row, 2, std::string(rtrim(group_name(last))) + " (" + std::to_string(n) + ")");
+            wb.text(row, 2, std::string(rtrim(group_name(*t.groups, last))) + " (" + std::to_string(n) + ")");
             amounts(sums);
             ++row;
         });
@@ -424,7 +424,8 @@ bool pl10_sheet(const Pl10Params& p, sheet::Workbook& wb) {
 }
 
 void PL10() {
-    if (!pl10_open()) return;
+    Pl10Tables t;
+    if (!pl10_open(t)) return;
     Screen<Pl10Params> s = [] {
         Screen<Pl10Params> s("PIUTANG JATUH TEMPO (Z)", 8, 20, 23, 60);
         s.line("        Perusahaan : ....             ");
@@ -459,11 +460,13 @@ void PL10() {
         return s;
     }();
     Run<Pl10Params> r;
-    r.check = [](const Pl10Params& p) {
-        return data::ws().area("PIUTANG").seek(std::string(trim(p.customer))) ? Step::Go : Step::Again;
+    r.check = [&t](const Pl10Params& p) {
+        return t.ledger->seek(std::string(trim(p.customer))) ? Step::Go : Step::Again;
     };
-    r.build = [](Pl10Params p) {
-        excel_or_text(p, "PL10", pl10_sheet, pl10_text, 238, "REKAP PIUTANG JATUH TEMPO", 35, 7);
+    r.build = [&t](Pl10Params p) {
+        excel_or_text(
+            "PL10", [&](sheet::Workbook& wb) { return pl10_sheet(t, p, wb); },
+            [&](Sink& out) { return pl10_text(t, p, out); }, 238, "REKAP PIUTANG JATUH TEMPO", 35, 7);
     };
     run_report(s, r);
     data::close_all();

@@ -8,6 +8,9 @@
 namespace sheet {
 class Workbook;
 }
+namespace storage {
+class WorkArea;
+}
 
 namespace reports::due {
 
@@ -29,14 +32,22 @@ struct Pl10Params {
     bool local = true;       // "Mata Uang Lokal": rupiah in thousands; else each invoice's currency
 };
 
+// The tables the report reads, as pl10_open opens them.
+struct Pl10Tables {
+    storage::WorkArea* ledger = nullptr;    // PIUTANG in PIUTANG1 order
+    storage::WorkArea* giros = nullptr;     // GIRO in GIRO7 order
+    storage::WorkArea* groups = nullptr;
+    storage::WorkArea* members = nullptr;
+    storage::WorkArea* customers = nullptr;
+};
 // Opens the report's tables (ledger on PIUTANG1, groups, giro register); false when
 // one fails (all closed).
-bool pl10_open();
+bool pl10_open(Pl10Tables& t);
 // The text pages over the open tables; false when no ledger row begins with the
 // customer prefix (nothing is written then).
-bool pl10_text(const Pl10Params& p, Sink& out);
+bool pl10_text(const Pl10Tables& t, const Pl10Params& p, Sink& out);
 // The same as a workbook sheet (not saved); false as above.
-bool pl10_sheet(const Pl10Params& p, sheet::Workbook& wb);
+bool pl10_sheet(const Pl10Tables& t, const Pl10Params& p, sheet::Workbook& wb);
 void PL10();
 
 }  // namespace reports::due

@@ -36,16 +36,16 @@ namespace {
 
 // The total entry and the salesmen (those of the master in index order, then the ones
 // missing from it); nothing when no ledger row begins with the customer prefix.
-std::optional<std::vector<Salesman>> pl10a_gather(const Pl10aParams& p) {
+std::optional<std::vector<Salesman>> pl10a_gather(const LedgerTables& t, const Pl10aParams& p) {
     // The walk in PIUTANG1 order sees the ledger as one state: run again when a save came in
     // between.
-    return reports::gathered_whole({&data::ws().area("PIUTANG")}, [&]() -> std::optional<std::vector<Salesman>> {
+    return reports::gathered_whole({t.ledger}, [&]() -> std::optional<std::vector<Salesman>> {
         // The salesmen in index order behind the total entry.
         std::vector<Salesman> list(1);
         list[0].code = "pl10";
         list[0].name = "* J U M L A H *";
         {
-            storage::WorkArea& s = data::ws().area("Sales");
+            storage::WorkArea& s = *t.salesmen;
             const int f_sales = s.field("SALES"), f_nama = s.field("NAMA");
             for (s.go_top(); !s.eof(); s.skip(1)) {
                 Salesman m;
@@ -64,7 +64,7 @@ std::optional<std::vector<Salesman>> pl10a_gather(const Pl10aParams& p) {
             return list.back();
         };
 
-        LedgerRow l(data::ws().area("PIUTANG"));
+        LedgerRow l(*t.ledger);
         const Prefix company(p.company), branch(p.branch), customers(p.customer), nota(p.nota), types(p.tipe);
         const Exclusion except(p.except);
         const KindFilter kinds(p.company);
@@ -104,8 +104,8 @@ std::optional<std::vector<Salesman>> pl10a_gather(const Pl10aParams& p) {
 
 }  // namespace
 
-bool pl10a_text(const Pl10aParams& p, Sink& out) {
-    const auto gathered = pl10a_gather(p);
+bool pl10a_text(const LedgerTables& t, const Pl10aParams& p, Sink& out) {
+    const auto gathered = pl10a_gather(t, p);
     if (!gathered) return false;
     const std::vector<Salesman>& list = *gathered;
 
@@ -137,8 +137,8 @@ bool pl10a_text(const Pl10aParams& p, Sink& out) {
     return true;
 }
 
-bool pl10a_sheet(const Pl10aParams& p, sheet::Workbook& wb) {
-    const auto list = pl10a_gather(p);
+bool pl10a_sheet(const LedgerTables& t, const Pl10aParams& p, sheet::Workbook& wb) {
+    const auto list = pl10a_gather(t, p);
     if (!list) return false;
     wb.set_font("Arial", 10);
     wb.text(1, 1, "REKAP PIUTANG JATUH TEMPO / SALES, TIPE " + p.tipe);
@@ -168,17 +168,21 @@ bool pl10a_sheet(const Pl10aParams& p, sheet::Workbook& wb) {
     return true;
 }
 
-bool pl10a_open() {
-    if (!open_tables({{"Setup", {"Setup"}}, {"Relasi", {"Relasi"}}, {"Tipe", {"Tipe"}}, {"General", {"General"}},
-                      {"Sales", {"Sales"}}}))
+bool pl10a_open(LedgerTables& t) {
+    if (!open_areas({{nullptr, "Setup", {"Setup"}},
+                     {&t.customers, "Relasi", {"Relasi"}},
+                     {nullptr, "Tipe", {"Tipe"}},
+                     {nullptr, "General", {"General"}},
+                     {&t.salesmen, "Sales", {"Sales"}}}))
         return false;
-    if (books::open_piutang(books::PIUTANG1)) return true;
+    if ((t.ledger = open_ledger(books::PIUTANG1))) return true;
     data::close_all();
     return false;
 }
 
 void PL10A() {
-    if (!pl10a_open()) return;
+    LedgerTables t;
+    if (!pl10a_open(t)) return;
     Screen<Pl10aParams> s = [] {
         Screen<Pl10aParams> s("PIUTANG JATUH TEMPO (Z)", 8, 20, 19, 60);
         s.line("        Perusahaan : ....             ");
@@ -204,8 +208,11 @@ void PL10A() {
         return s;
     }();
     Run<Pl10aParams> r;
-    r.build = [](Pl10aParams p) {
-        excel_or_text(p, "PL10A", pl10a_sheet, pl10a_text, 200, "REKAP PIUTANG JATUH TEMPO / SALES", 19, 8);
+    r.build = [&t](Pl10aParams p) {
+        excel_or_text(
+            "PL10A", [&](sheet::Workbook& wb) { return pl10a_sheet(t, p, wb); },
+            [&](Sink& out) { return pl10a_text(t, p, out); },
+            200, "REKAP PIUTANG JATUH TEMPO / SALES", 19, 8);
     };
     run_report(s, r);
     data::close_all();
@@ -222,11 +229,11 @@ struct MnzCustomer {
 // Every customer of the prefix with its columns, in code order; printed when the whole
 // part of doubtful + total is not zero and the salesman of its last invoice matches.
 // Nothing when no ledger row begins with the prefix.
-std::optional<std::vector<MnzCustomer>> mnz_gather(const MnzParams& p) {
+std::optional<std::vector<MnzCustomer>> mnz_gather(const LedgerTables& t, const MnzParams& p) {
     // The walk in PIUTANG1 order sees the ledger as one state: run again when a save came in
     // between.
-    return reports::gathered_whole({&data::ws().area("PIUTANG")}, [&]() -> std::optional<std::vector<MnzCustomer>> {
-        LedgerRow l(data::ws().area("PIUTANG"));
+    return reports::gathered_whole({t.ledger}, [&]() -> std::optional<std::vector<MnzCustomer>> {
+        LedgerRow l(*t.ledger);
         const Prefix company(p.company), branch(p.branch), customers(p.customer), sales(p.sales), types(p.tipe);
         const KindFilter kinds(p.company);
         const std::string d1 = dtos(p.d1), d3 = dtos(p.d3);
@@ -273,8 +280,8 @@ std::string mnz_dates(const MnzParams& p) { return months::dates_line(p.d1, p.d2
 
 }  // namespace
 
-bool mnz_text(const MnzParams& p, Sink& out) {
-    const auto list = mnz_gather(p);
+bool mnz_text(const LedgerTables& t, const MnzParams& p, Sink& out) {
+    const auto list = mnz_gather(t, p);
     if (!list) return false;
     static const Pic p_col("|9999999999"), p_total("|999999999999"), p_sum(" 9999999999"),
         p_sum_total(" 999999999999");
@@ -329,8 +336,8 @@ bool mnz_text(const MnzParams& p, Sink& out) {
     return true;
 }
 
-bool mnz_sheet(const MnzParams& p, sheet::Workbook& wb) {
-    const auto list = mnz_gather(p);
+bool mnz_sheet(const LedgerTables& t, const MnzParams& p, sheet::Workbook& wb) {
+    const auto list = mnz_gather(t, p);
     if (!list) return false;
     wb.set_font("Arial", 10);
     // Written out row by row, the block bordered as its rows go.
@@ -364,16 +371,20 @@ bool mnz_sheet(const MnzParams& p, sheet::Workbook& wb) {
     return true;
 }
 
-bool mnz_open() {
-    if (!open_tables({{"Setup", {"Setup"}}, {"Relasi", {"Relasi"}}, {"Tipe", {"Tipe"}}, {"General", {"General"}}}))
+bool mnz_open(LedgerTables& t) {
+    if (!open_areas({{nullptr, "Setup", {"Setup"}},
+                     {&t.customers, "Relasi", {"Relasi"}},
+                     {nullptr, "Tipe", {"Tipe"}},
+                     {nullptr, "General", {"General"}}}))
         return false;
-    if (books::open_piutang(books::PIUTANG1)) return true;
+    if ((t.ledger = open_ledger(books::PIUTANG1))) return true;
     data::close_all();
     return false;
 }
 
 void MNZ() {
-    if (!mnz_open()) return;
+    LedgerTables t;
+    if (!mnz_open(t)) return;
     Screen<MnzParams> s = [] {
         Screen<MnzParams> s("PIUTANG JATUH TEMPO", 8, 20, 18, 60);
         s.line("        Perusahaan : ....             ");
@@ -397,16 +408,16 @@ void MNZ() {
         return s;
     }();
     Run<MnzParams> r;
-    r.build = [](const MnzParams& p) {
+    r.build = [&t](const MnzParams& p) {
         produce(Output{
             .title = "Output Laporan ",
             .buttons = {"Excel", "Printer", "Batal"},
             .pages_button = 2,
             .book_button = 1,
-            .pages = {.build = [&](Sink& out) { return mnz_text(p, out); },
+            .pages = {.build = [&](Sink& out) { return mnz_text(t, p, out); },
                       .width = 226, .title = "PIUTANG JATUH TEMPO : " + std::string(trim(p.customer)), .fixed = 36,
                       .header_lines = 7, .progress = std::nullopt},
-            .book = {.stem = "MNZ", .fill = [&](sheet::Workbook& wb) { return mnz_sheet(p, wb); }},
+            .book = {.stem = "MNZ", .fill = [&](sheet::Workbook& wb) { return mnz_sheet(t, p, wb); }},
         });
     };
     run_report(s, r);

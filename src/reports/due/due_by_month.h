@@ -4,6 +4,7 @@
 // thousands (PL10A) and per customer in rupiah (MNZ).
 #include <string>
 
+#include "reports/kernel/open.h"
 #include "reports/kernel/sink.h"
 #include "storage/date.h"
 
@@ -24,12 +25,12 @@ struct Pl10aParams {
 };
 
 // Opens the report's tables (ledger on PIUTANG1); false when one fails (all closed).
-bool pl10a_open();
+bool pl10a_open(LedgerTables& t);
 // The one text page over the open tables; false when no ledger row begins with the
 // customer prefix (nothing is written then).
-bool pl10a_text(const Pl10aParams& p, Sink& out);
+bool pl10a_text(const LedgerTables& t, const Pl10aParams& p, Sink& out);
 // The same as a workbook sheet (not saved); false as above.
-bool pl10a_sheet(const Pl10aParams& p, sheet::Workbook& wb);
+bool pl10a_sheet(const LedgerTables& t, const Pl10aParams& p, sheet::Workbook& wb);
 
 void PL10A();
 
@@ -40,12 +41,12 @@ struct MnzParams {
     std::string tipe;
     int lines = 50;  // customers per page
 };
-bool mnz_open();
+bool mnz_open(LedgerTables& t);
 // The text pages over the open tables; false when no ledger row begins with the
 // customer prefix (nothing is written then).
-bool mnz_text(const MnzParams& p, Sink& out);
+bool mnz_text(const LedgerTables& t, const MnzParams& p, Sink& out);
 // The same as a workbook sheet (not saved); false as above.
-bool mnz_sheet(const MnzParams& p, sheet::Workbook& wb);
+bool mnz_sheet(const LedgerTables& t, const MnzParams& p, sheet::Workbook& wb);
 void MNZ();
 
 }  // namespace reports::due

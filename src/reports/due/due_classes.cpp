@@ -122,8 +122,7 @@ void put_sums(DueRecap kind, Line& ln, const Sums& s) {
 int width_of(DueRecap kind) { return kind == DueRecap::MNK ? 136 : kind == DueRecap::PL13 ? 125 : 244; }
 
 // A customer's deposits: KREDIT less DEBET of all its TITIPAN rows.
-Decimal deposits(std::string_view customer) {
-    storage::WorkArea& t = data::ws().area("TITIPAN");
+Decimal deposits(storage::WorkArea& t, std::string_view customer) {
     const int f_rel = t.field("RELASI"), f_db = t.field("DEBET"), f_cr = t.field("KREDIT");
     Decimal sum = kZero;
     const std::string code = pad(customer, 9);
@@ -137,10 +136,10 @@ Decimal deposits(std::string_view customer) {
 
 }  // namespace
 
-bool due_recap_text(DueRecap kind, const DueRecapParams& p, Sink& out) {
+bool due_recap_text(const DueRecapTables& t, DueRecap kind, const DueRecapParams& p, Sink& out) {
     const bool mnd = kind == DueRecap::MND, pl13 = kind == DueRecap::PL13;
     const int width = width_of(kind);
-    LedgerRow l(data::ws().area("PIUTANG"));
+    LedgerRow l(*t.ledger);
     const Prefix company(p.company), branch(p.branch), sales(p.sales), nota(p.nota), types(p.tipe);
     const KindFilter kinds(p.company);
     const Range range(p.customer, p.to);
@@ -258,7 +257,7 @@ bool due_recap_text(DueRecap kind, const DueRecapParams& p, Sink& out) {
         customer[kTotal] = total;
         Decimal shown = total;
         if (mnd) {
-            customer[kDeposit] = deposits(code);
+            customer[kDeposit] = deposits(*t.deposits, code);
             shown = total + customer[kTab] + customer[kReturnable] + customer[kColConsignment] + customer[kJasa] +
                     customer[kDoubtful];
             customer[kSaldo] = shown - customer[kDeposit];
@@ -309,16 +308,17 @@ bool due_recap_text(DueRecap kind, const DueRecapParams& p, Sink& out) {
     return true;
 }
 
-bool due_recap_open(DueRecap kind) {
-    std::vector<TableOpen> t = {{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}};
-    if (kind != DueRecap::MND) t.push_back({"Tipe", {"Tipe"}});
+bool due_recap_open(DueRecapTables& t, DueRecap kind) {
+    std::vector<AreaOpen> o = {{nullptr, "Relasi", {"Relasi"}}, {nullptr, "Setup", {"Setup"}},
+                               {nullptr, "General", {"General"}}};
+    if (kind != DueRecap::MND) o.push_back({nullptr, "Tipe", {"Tipe"}});
     if (kind != DueRecap::MNK) {
-        t.push_back({"otl_grp", {"otl_grp"}});
-        t.push_back({"otl_mbr", {"otl_mbr2"}});
+        o.push_back({nullptr, "otl_grp", {"otl_grp"}});
+        o.push_back({nullptr, "otl_mbr", {"otl_mbr2"}});
     }
-    if (kind == DueRecap::MND) t.push_back({"Titipan", {"Titipan3"}});
-    if (!open_tables(t)) return false;
-    if (books::open_piutang(books::PIUTANG1)) return true;
+    if (kind == DueRecap::MND) o.push_back({&t.deposits, "Titipan", {"Titipan3"}});
+    if (!open_areas(o)) return false;
+    if ((t.ledger = open_ledger(books::PIUTANG1))) return true;
     data::close_all();
     return false;
 }
@@ -358,16 +358,17 @@ void run(DueRecap kind) {
         data::close_all();
         return;
     }
-    if (!due_recap_open(kind)) return;
+    DueRecapTables t;
+    if (!due_recap_open(t, kind)) return;
     Screen<DueRecapParams> screen = make_screen(kind);
     Run<DueRecapParams> r;
     r.check = [kind](const DueRecapParams& p) {
         if (kind == DueRecap::MND) return p.d1 > p.d2 ? Step::Leave : Step::Go;
         return p.d1.empty() ? Step::Leave : Step::Go;
     };
-    r.build = [kind](const DueRecapParams& p) {
+    r.build = [kind, &t](const DueRecapParams& p) {
         const std::string customer(trim(p.customer));
-        produce(PagesOut{.build = [&](Sink& out) { return due_recap_text(kind, p, out), true; },
+        produce(PagesOut{.build = [&](Sink& out) { return due_recap_text(t, kind, p, out), true; },
                          .width = kind == DueRecap::MNK ? 138 : kind == DueRecap::PL13 ? 126 : 245,
                          .title = "REKAPITULASI PIUTANG : " + (kind == DueRecap::MND ? std::string() : customer),
                          .fixed = kind == DueRecap::MND ? 36 : 48,

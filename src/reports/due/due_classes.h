@@ -7,6 +7,10 @@
 #include "reports/kernel/sink.h"
 #include "storage/date.h"
 
+namespace storage {
+class WorkArea;
+}
+
 namespace reports::due {
 
 enum class DueRecap { MNK, PL13, MND };
@@ -23,11 +27,16 @@ struct DueRecapParams {
     int lines = 50;        // customers per page
 };
 
+// The tables the recap reads, as due_recap_open opens them.
+struct DueRecapTables {
+    storage::WorkArea* ledger = nullptr;    // PIUTANG in PIUTANG1 order
+    storage::WorkArea* deposits = nullptr;  // TITIPAN by customer, MND only
+};
 // Opens the recap's tables; false when one fails (all closed).
-bool due_recap_open(DueRecap kind);
+bool due_recap_open(DueRecapTables& t, DueRecap kind);
 // The recap over the open tables; false when no ledger customer begins with the
 // customer code (nothing is written then).
-bool due_recap_text(DueRecap kind, const DueRecapParams& p, Sink& out);
+bool due_recap_text(const DueRecapTables& t, DueRecap kind, const DueRecapParams& p, Sink& out);
 
 void MNK();
 void PL13();

@@ -30,15 +30,15 @@ std::string dates_line(storage::Date d1, storage::Date d2, storage::Date d3);
 void sheet_heading(sheet::Workbook& wb, const std::vector<std::string>& head, const std::string& months,
                    const std::vector<std::string>& tail);
 
-// "Transfer ke EXCELL": Ya builds the workbook `book` and shows it, else the text pages
-// are shown (nothing when the build finds no rows).
-template <class P>
-void excel_or_text(const P& p, std::string_view book, bool (*sheet)(const P&, sheet::Workbook&),
-                   bool (*text)(const P&, Sink&), int width, const std::string& title, int fixed, int header_lines) {
-    produce(excel_or_pages({.build = [&](Sink& out) { return text(p, out); },
+// "Transfer ke EXCELL": Ya builds the workbook `book` (sheet(wb)) and shows it, else the
+// text pages (text(out)) are shown (nothing when the build finds no rows).
+template <class SheetFn, class TextFn>
+void excel_or_text(std::string_view book, SheetFn&& sheet, TextFn&& text, int width, const std::string& title,
+                   int fixed, int header_lines) {
+    produce(excel_or_pages({.build = [&](Sink& out) { return text(out); },
                             .width = width, .title = title, .fixed = fixed, .header_lines = header_lines,
                             .progress = std::nullopt},
-                           {.stem = std::string(book), .fill = [&](sheet::Workbook& wb) { return sheet(p, wb); },
+                           {.stem = std::string(book), .fill = [&](sheet::Workbook& wb) { return sheet(wb); },
                             .progress = std::nullopt}));
 }
 

@@ -30,13 +30,13 @@ struct Listed {
 namespace {
 
 // One try of hp30_text (write_whole runs it again when a save came in between).
-bool hp30_text_try(const Hp30Params& p, Sink& out) {
-    storage::WorkArea& a = data::ws().area("PIUTANG");
+bool hp30_text_try(const LedgerTables& t, const Hp30Params& p, Sink& out) {
+    storage::WorkArea& a = *t.ledger;
     LedgerRow l(a);
     const std::string sales = pad(p.sales, 4), customer(trim(p.customer)), company(rtrim(trim(p.company)));
     const Prefix branch(p.branch);
     if (!a.seek(sales + customer)) return false;
-    auto kind = sales::recap_kind(p.pajak);
+    auto kind = sales::recap_kind(t, p.pajak);
     static const Pic balance_pic(" ###,###,###.## "), sub_pic("99,999,999,999.99");
     std::vector<Listed> listed;
     std::string last_customer;
@@ -127,9 +127,9 @@ bool hp30_text_try(const Hp30Params& p, Sink& out) {
 
 }  // namespace
 
-bool hp30_text(const Hp30Params& p, Sink& out) {
+bool hp30_text(const LedgerTables& t, const Hp30Params& p, Sink& out) {
     bool any = false;
-    const bool whole = reports::write_whole({"PIUTANG"}, out, [&] { any = hp30_text_try(p, out); });
+    const bool whole = reports::write_whole({"PIUTANG"}, out, [&] { any = hp30_text_try(t, p, out); });
     return whole && any;
 }
 
@@ -158,16 +158,17 @@ Screen<Hp30Params> make_screen() {
 }  // namespace
 
 void HP30() {
-    if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}})) return;
-    if (!books::open_piutang(books::PIUTANG5)) {
+    LedgerTables t;
+    if (!open_areas({{&t.customers, "Relasi", {"Relasi"}}, {&t.settings, "Setup", {"Setup"}}})) return;
+    if (!(t.ledger = open_ledger(books::PIUTANG5))) {
         data::close_all();
         return;
     }
     Screen<Hp30Params> screen = make_screen();
     Run<Hp30Params> r;
-    r.build = [](Hp30Params p) {
+    r.build = [&t](Hp30Params p) {
         if (p.lines <= 0) p.lines = 45;
-        produce(PagesOut{.build = [&](Sink& out) { return hp30_text(p, out); },
+        produce(PagesOut{.build = [&](Sink& out) { return hp30_text(t, p, out); },
                          .width = 138,
                          .title = "PIUTANG JATUH TEMPO LUNAS",
                          .fixed = 40,

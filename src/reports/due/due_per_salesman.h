@@ -4,6 +4,7 @@
 // totals by due month.
 #include <string>
 
+#include "reports/kernel/open.h"
 #include "storage/date.h"
 #include "reports/kernel/period.h"
 
@@ -22,7 +23,7 @@ struct Hp30Params {
 
 // Over the open PIUTANG (PIUTANG5), Relasi and Setup: false when no row begins with the
 // salesman and the customer.
-bool hp30_text(const Hp30Params& p, Sink& out);
+bool hp30_text(const LedgerTables& t, const Hp30Params& p, Sink& out);
 
 // Laporan > "Piutang JT/Sales".
 void HP30();

@@ -67,11 +67,9 @@ int customer_invoices(const Pl121Params& p, LedgerRow& l, std::string_view custo
     return shown;
 }
 
-void walk(const Pl121Params& p, const Out& out) {
-    storage::Workspace& w = data::ws();
-    LedgerRow l(w.area("PIUTANG"));
-    storage::WorkArea& groups = w.area("OTL_GRP");
-    storage::WorkArea& members = w.area("OTL_MBR");
+void walk(const LedgerTables& t, const Pl121Params& p, const Out& out) {
+    LedgerRow l(*t.ledger);
+    storage::WorkArea &groups = *t.groups, &members = *t.members;
     const Prefix customers(p.customer);
     std::string group, group_name;
     Sums sums;
@@ -107,7 +105,7 @@ const Pic& pic_amt() { static const Pic p(" 999,999,999,999"); return p; }
 namespace {
 
 // One try of pl121_text (write_whole runs it again when a save came in between).
-void pl121_text_try(const Pl121Params& p, Sink& sink) {
+void pl121_text_try(const LedgerTables& t, const Pl121Params& p, Sink& sink) {
     Line ln;
     Sums total;
     Pager pager(sink, [&](Pager& pg) {
@@ -142,7 +140,7 @@ void pl121_text_try(const Pl121Params& p, Sink& sink) {
         pager.row(ln.view());
         pager.count_ahead();  // a line kept free under the sub-total
     };
-    walk(p, out);
+    walk(t, p, out);
     pager.line(rule(kWidth));
     ln.clear().to(41).str("       TOTAL   ").to(81);
     amounts(total);
@@ -152,14 +150,14 @@ void pl121_text_try(const Pl121Params& p, Sink& sink) {
 
 }  // namespace
 
-void pl121_text(const Pl121Params& p, Sink& sink) {
-    reports::write_whole({"PIUTANG"}, sink, [&] { pl121_text_try(p, sink); });
+void pl121_text(const LedgerTables& t, const Pl121Params& p, Sink& sink) {
+    reports::write_whole({"PIUTANG"}, sink, [&] { pl121_text_try(t, p, sink); });
 }
 
 namespace {
 
 // One try of pl121_sheet (write_whole runs it again when a save came in between).
-void pl121_sheet_try(const Pl121Params& p, sheet::Workbook& wb) {
+void pl121_sheet_try(const LedgerTables& t, const Pl121Params& p, sheet::Workbook& wb) {
     wb.set_font("Arial", 10);
     // Written out row by row, the block bordered as its rows go.
     wb.stream_rows();
@@ -196,7 +194,7 @@ void pl121_sheet_try(const Pl121Params& p, sheet::Workbook& wb) {
         wb.fill(row, 1, row, 11, 36);
         row += 2;
     };
-    walk(p, out);
+    walk(t, p, out);
     wb.text(row, 3, "TOTAL");
     amounts(total);
     wb.fill(row, 1, row, 11, 45);
@@ -206,18 +204,18 @@ void pl121_sheet_try(const Pl121Params& p, sheet::Workbook& wb) {
 
 }  // namespace
 
-void pl121_sheet(const Pl121Params& p, sheet::Workbook& wb) {
-    reports::write_whole({"PIUTANG"}, wb, [&] { pl121_sheet_try(p, wb); });
+void pl121_sheet(const LedgerTables& t, const Pl121Params& p, sheet::Workbook& wb) {
+    reports::write_whole({"PIUTANG"}, wb, [&] { pl121_sheet_try(t, p, wb); });
 }
 
-bool pl121_open() {
-    if (!open_tables({{"otl_grp", {"otl_grp"}},
-                      {"otl_mbr", {"otl_mbr", "otl_mbr2"}},
-                      {"Relasi", {"Relasi"}},
-                      {"Setup", {"Setup"}},
-                      {"General", {"General"}}}))
+bool pl121_open(LedgerTables& t) {
+    if (!open_areas({{&t.groups, "otl_grp", {"otl_grp"}},
+                     {&t.members, "otl_mbr", {"otl_mbr", "otl_mbr2"}},
+                     {&t.customers, "Relasi", {"Relasi"}},
+                     {nullptr, "Setup", {"Setup"}},
+                     {nullptr, "General", {"General"}}}))
         return false;
-    if (books::open_piutang(books::PIUTANG1)) return true;
+    if ((t.ledger = open_ledger(books::PIUTANG1))) return true;
     data::close_all();
     return false;
 }
@@ -246,17 +244,18 @@ Screen<Pl121Params> pl121_screen() {
 }  // namespace
 
 void PL121() {
-    if (!pl121_open()) return;
+    LedgerTables t;
+    if (!pl121_open(t)) return;
     Screen<Pl121Params> screen = pl121_screen();
     Run<Pl121Params> r;
-    r.build = [](const Pl121Params& p) {
+    r.build = [&t](const Pl121Params& p) {
         produce(Output{
             .title = "Output Laporan",
             .buttons = {"Monitor", "Excell", "Batal"},
-            .pages = {.build = [&](Sink& out) { return pl121_text(p, out), true; },
+            .pages = {.build = [&](Sink& out) { return pl121_text(t, p, out), true; },
                       .width = 162, .title = "PIUTANG BELUM LUNAS : ", .fixed = 25, .header_lines = 5,
                       .progress = std::nullopt},
-            .book = {.stem = "SALDOR", .fill = [&](sheet::Workbook& wb) { return pl121_sheet(p, wb), true; }},
+            .book = {.stem = "SALDOR", .fill = [&](sheet::Workbook& wb) { return pl121_sheet(t, p, wb), true; }},
         });
     };
     run_report(screen, r);

@@ -3,6 +3,7 @@
 // deductions, text pages or a spreadsheet.
 #include <string>
 
+#include "reports/kernel/open.h"
 #include "reports/kernel/sink.h"
 #include "storage/date.h"
 
@@ -24,9 +25,9 @@ struct Pl121Params {
     int lines = 50;
 };
 
-bool pl121_open();
-void pl121_text(const Pl121Params& p, Sink& out);
-void pl121_sheet(const Pl121Params& p, sheet::Workbook& wb);
+bool pl121_open(LedgerTables& t);
+void pl121_text(const LedgerTables& t, const Pl121Params& p, Sink& out);
+void pl121_sheet(const LedgerTables& t, const Pl121Params& p, sheet::Workbook& wb);
 
 void PL121();
 

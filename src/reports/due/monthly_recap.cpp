@@ -90,9 +90,9 @@ private:
 
 }  // namespace
 
-RblnSums rbln_customer(const RblnParams& p, const std::string& customer) {
+RblnSums rbln_customer(const LedgerTables& t, const RblnParams& p, const std::string& customer) {
     RblnSums s = zero();
-    LedgerRow l(data::ws().area("PIUTANG"));
+    LedgerRow l(*t.ledger);
     const RblnFold fold(p);
     RblnInvoice inv;
     walk_customer_invoices(
@@ -103,7 +103,7 @@ RblnSums rbln_customer(const RblnParams& p, const std::string& customer) {
     return s;
 }
 
-void rbln_text(const RblnParams& p, Sink& out) {
+void rbln_text(const LedgerTables& t, const RblnParams& p, Sink& out) {
     static const Pic amount(" 999,999,999,999"), number("9999");
     Pager pager(out, [&](Pager& pg) {
         Line ln;
@@ -136,7 +136,7 @@ void rbln_text(const RblnParams& p, Sink& out) {
     CodeMap<RblnSums> figures;
     std::vector<std::string> in_ledger;
     {
-        LedgerRow l(data::ws().area("PIUTANG"));
+        LedgerRow l(*t.ledger);
         const RblnFold fold(p);
         RblnSums* s = nullptr;
         scan_invoices<RblnInvoice>(
@@ -156,8 +156,7 @@ void rbln_text(const RblnParams& p, Sink& out) {
         return s ? *s : zero();
     };
     RblnSums total = zero();
-    storage::WorkArea& grp = data::ws().area("otl_grp");
-    storage::WorkArea& mbr = data::ws().area("otl_mbr");
+    storage::WorkArea &grp = *t.groups, &mbr = *t.members;
     // A customer in two groups is reported under the first of them only.
     std::unordered_set<std::string> reported;
     for (grp.go_top(); !grp.eof(); grp.skip()) {
@@ -219,21 +218,22 @@ Screen<RblnParams> make_screen() {
 }  // namespace
 
 void RBLN() {
-    if (!open_tables({{"Relasi", {"Relasi"}},
-                      {"Setup", {"Setup"}},
-                      {"General", {"General"}},
-                      {"otl_grp", {"otl_grp"}},
-                      {"otl_mbr", {"otl_mbr", "otl_mbr2"}}}))
+    LedgerTables t;
+    if (!open_areas({{&t.customers, "Relasi", {"Relasi"}},
+                     {nullptr, "Setup", {"Setup"}},
+                     {nullptr, "General", {"General"}},
+                     {&t.groups, "otl_grp", {"otl_grp"}},
+                     {&t.members, "otl_mbr", {"otl_mbr", "otl_mbr2"}}}))
         return;
-    if (!books::open_piutang(books::PIUTANG1)) {
+    if (!(t.ledger = open_ledger(books::PIUTANG1))) {
         data::close_all();
         return;
     }
     Screen<RblnParams> screen = make_screen();
     Run<RblnParams> r;
-    r.build = [](RblnParams p) {
+    r.build = [&t](RblnParams p) {
         if (p.date.empty()) return;
-        produce(PagesOut{.build = [&](Sink& out) { return rbln_text(p, out), true; },
+        produce(PagesOut{.build = [&](Sink& out) { return rbln_text(t, p, out), true; },
                          .width = 171,
                          .title = "REKAP PIUTANG",
                          .fixed = 40,

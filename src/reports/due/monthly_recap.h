@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "reports/kernel/open.h"
 #include "storage/date.h"
 #include "storage/decimal.h"
 
@@ -27,9 +28,9 @@ struct RblnParams {
 using RblnSums = std::array<storage::Decimal, 7>;
 
 // The figures of one customer over the open PIUTANG (PIUTANG1 order).
-RblnSums rbln_customer(const RblnParams& p, const std::string& customer);
+RblnSums rbln_customer(const LedgerTables& t, const RblnParams& p, const std::string& customer);
 // The report over the open PIUTANG, Relasi, otl_grp (by code) and otl_mbr (by group).
-void rbln_text(const RblnParams& p, Sink& out);
+void rbln_text(const LedgerTables& t, const RblnParams& p, Sink& out);
 
 // Laporan > "REKAP" > "Rekap Bulanan".
 void RBLN();

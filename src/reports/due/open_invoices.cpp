@@ -72,8 +72,7 @@ struct OpenSums {
 // that had invoices in the ledger. The invoices are gathered in one pass in record
 // order (scan_invoices): walking the index reads every record on its own.
 template <class InvFn, class EndFn>
-bool each_open(const Pl12Params& p, InvFn&& invoice, EndFn&& customer_end) {
-    storage::WorkArea& a = data::ws().area("PIUTANG");
+bool each_open(storage::WorkArea& a, const Pl12Params& p, InvFn&& invoice, EndFn&& customer_end) {
     LedgerRow l(a);
     const int f_jurnal = a.field("JURNAL");
     // "Include TN" counts every "PIUT" kind, as company "02  " does.
@@ -175,7 +174,7 @@ std::string company_line(const std::string& company) {
 
 }  // namespace
 
-bool pl12_text(const Pl12Params& p, Sink& out) {
+bool pl12_text(const LedgerTables& t, const Pl12Params& p, Sink& out) {
     const std::string first_line = company_line(p.company);
     Five page, total, customer;
     int listed = 0;
@@ -214,7 +213,7 @@ bool pl12_text(const Pl12Params& p, Sink& out) {
     bool started = false;
     NameAndTown names;
     const bool found = each_open(
-        p,
+        *t.ledger, p,
         [&](const Listed& x) {
             flush();
             if (!started) {
@@ -254,7 +253,7 @@ bool pl12_text(const Pl12Params& p, Sink& out) {
     return true;
 }
 
-bool pl12_sheet(const Pl12Params& p, sheet::Workbook& wb) {
+bool pl12_sheet(const LedgerTables& t, const Pl12Params& p, sheet::Workbook& wb) {
     wb.set_font("Arial", 10);
     // Written out row by row, the block bordered as its rows go.
     wb.stream_rows();
@@ -285,7 +284,7 @@ bool pl12_sheet(const Pl12Params& p, sheet::Workbook& wb) {
     };
     NameAndTown names;
     const bool found = each_open(
-        p,
+        *t.ledger, p,
         [&](const Listed& x) {
             const InvoiceHead& h = *x.head;
             const Open& o = *x.inv;
@@ -325,29 +324,32 @@ bool pl12_sheet(const Pl12Params& p, sheet::Workbook& wb) {
     return true;
 }
 
-bool pl12_open() {
-    if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}, {"Tipe", {"Tipe"}}}))
+bool pl12_open(LedgerTables& t) {
+    if (!open_areas({{&t.customers, "Relasi", {"Relasi"}},
+                     {nullptr, "Setup", {"Setup"}},
+                     {nullptr, "General", {"General"}},
+                     {nullptr, "Tipe", {"Tipe"}}}))
         return false;
-    if (books::open_piutang(books::PIUTANG1)) return true;
+    if ((t.ledger = open_ledger(books::PIUTANG1))) return true;
     data::close_all();
     return false;
 }
 
 // ---- LBDBT ---------------------------------------------------------------------------
 
-bool lbdbt_open() {
-    if (!open_tables({{"Relasi", {"Relasi"}}})) return false;
-    if (books::open_piutang(books::PIUTANG1)) return true;
+bool lbdbt_open(LedgerTables& t) {
+    if (!open_areas({{&t.customers, "Relasi", {"Relasi"}}})) return false;
+    if ((t.ledger = open_ledger(books::PIUTANG1))) return true;
     data::close_all();
     return false;
 }
 
-bool lbdbt_lines(const LbdbtParams& p, Sink& out) {
-    storage::WorkArea& rel = data::ws().area("RELASI");
+bool lbdbt_lines(const LedgerTables& t, const LbdbtParams& p, Sink& out) {
+    storage::WorkArea& rel = *t.customers;
     const int f_rel = rel.field("RELASI"), f_nama = rel.field("NAMA");
     const Prefix customers(p.customer);
     if (!rel.seek(customers.text())) return false;
-    LedgerRow l(data::ws().area("PIUTANG"));
+    LedgerRow l(*t.ledger);
     const std::string type(trim(p.tipe));
     const std::string cut = dtos(p.date);
     const int y = p.date.year();
@@ -460,21 +462,22 @@ void PL12() {
         data::close_all();
         return;
     }
-    if (!pl12_open()) return;
+    LedgerTables t;
+    if (!pl12_open(t)) return;
     Screen<Pl12Params> screen = pl12_screen();
     Run<Pl12Params> r;
-    r.check = [](const Pl12Params& p) {
-        return data::ws().area("PIUTANG").seek(std::string(trim(p.customer))) ? Step::Go : Step::Again;
+    r.check = [&t](const Pl12Params& p) {
+        return t.ledger->seek(std::string(trim(p.customer))) ? Step::Go : Step::Again;
     };
-    r.build = [](const Pl12Params& p) {
+    r.build = [&t](const Pl12Params& p) {
         produce(Output{
             .title = "Output Laporan",
             .buttons = {"Monitor", "Excell", "Batal"},
-            .pages = {.build = [&](Sink& out) { return pl12_text(p, out), true; },
+            .pages = {.build = [&](Sink& out) { return pl12_text(t, p, out), true; },
                       .width = 230, .title = "PIUTANG BELUM LUNAS : " + std::string(trim(p.customer)), .fixed = 25,
                       .header_lines = 5},
             // The sheet writes its own row 24.
-            .book = {.stem = "SALDO", .fill = [&](sheet::Workbook& wb) { return pl12_sheet(p, wb), true; },
+            .book = {.stem = "SALDO", .fill = [&](sheet::Workbook& wb) { return pl12_sheet(t, p, wb), true; },
                      .progress = ProgressLine{""}},
         });
     };
@@ -483,14 +486,15 @@ void PL12() {
 }
 
 void LBDBT() {
-    if (!lbdbt_open()) return;
+    LedgerTables t;
+    if (!lbdbt_open(t)) return;
     Screen<LbdbtParams> screen = lbdbt_screen();
     Run<LbdbtParams> r;
-    r.check = [](const LbdbtParams& p) {
-        return data::ws().area("RELASI").seek(std::string(trim(p.customer))) ? Step::Go : Step::Again;
+    r.check = [&t](const LbdbtParams& p) {
+        return t.customers->seek(std::string(trim(p.customer))) ? Step::Go : Step::Again;
     };
-    r.build = [](LbdbtParams p) {
-        produce(PagesOut{.build = [&](Sink& out) { return lbdbt_lines(p, out), true; },
+    r.build = [&t](LbdbtParams p) {
+        produce(PagesOut{.build = [&](Sink& out) { return lbdbt_lines(t, p, out), true; },
                          .width = 140,
                          .title = "BAD DEBT",
                          .progress = std::nullopt,

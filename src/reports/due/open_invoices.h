@@ -4,6 +4,7 @@
 // of the invoice year (LBDBT, through the line-buffer engine).
 #include <string>
 
+#include "reports/kernel/open.h"
 #include "reports/kernel/sink.h"
 #include "storage/date.h"
 
@@ -29,10 +30,10 @@ struct Pl12Params {
     int lines = 50;
 };
 
-bool pl12_open();
+bool pl12_open(LedgerTables& t);
 // False when no ledger customer begins with the customer prefix (nothing written).
-bool pl12_text(const Pl12Params& p, Sink& out);
-bool pl12_sheet(const Pl12Params& p, sheet::Workbook& wb);
+bool pl12_text(const LedgerTables& t, const Pl12Params& p, Sink& out);
+bool pl12_sheet(const LedgerTables& t, const Pl12Params& p, sheet::Workbook& wb);
 
 struct LbdbtParams {
     std::string customer;     // 9, prefix
@@ -41,10 +42,10 @@ struct LbdbtParams {
     int lines = 55;
 };
 
-bool lbdbt_open();
+bool lbdbt_open(LedgerTables& t);
 // Lines with the style letter "C"; false when no customer of RELASI begins with the
 // prefix (nothing written).
-bool lbdbt_lines(const LbdbtParams& p, Sink& out);
+bool lbdbt_lines(const LedgerTables& t, const LbdbtParams& p, Sink& out);
 
 void PL12();
 void LBDBT();

@@ -30,8 +30,7 @@ struct Payment {
 };
 
 // A customer's group (its first member record), empty when it is in none.
-std::string group_of(std::string_view customer) {
-    storage::WorkArea& m = data::ws().area("OTL_MBR");
+std::string group_of(storage::WorkArea& m, std::string_view customer) {
     const std::string code = pad(customer, 9);
     if (!m.seek(code) || m.raw(m.field("MEMBER")) != code) return {};
     return std::string(m.raw(m.field("KODE")));
@@ -80,8 +79,8 @@ JoinShape payment_join(std::size_t copy) {
 // date index and seeking each invoice read every record on its own. The payments'
 // invoices and the delivery rows are joined by sorting both by invoice (in runs in the
 // work directory past the budget), each payment's delivery kept by its number.
-void each_payment(const KpiParams& p, const std::function<void(const Payment&)>& each) {
-    LedgerRow k(data::ws().area("PIUTK"));
+void each_payment(const KpiTables& t, const KpiParams& p, const std::function<void(const Payment&)>& each) {
+    LedgerRow k(*t.ledger);
     storage::WorkArea& a = k.area();
     const Prefix customers(p.customer), sales(p.sales), types(p.tipe);
     const Exclusion except_rel(p.except_rel), except_sales(p.except_sales);
@@ -100,7 +99,7 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
                 const std::string_view form = r.form(), ktr = r.ktr();
                 if (form.substr(0, 5) != books::kPiutMinus && form.substr(0, 5) != books::kPiutZero) return;
                 if (ktr.empty() || (ktr[0] != 'C' && ktr[0] != 'B')) return;
-                if (group.empty() ? !customers.match(r.relasi()) : trim(group_of(r.relasi())) != group) return;
+                if (group.empty() ? !customers.match(r.relasi()) : trim(group_of(*t.members, r.relasi())) != group) return;
                 if (except_rel.excludes(r.relasi().substr(0, 2)) || !types.match(r.tipe()) || !sales.match(r.sales()) ||
                     except_sales.excludes(r.sales()))
                     return;
@@ -166,9 +165,9 @@ const std::string kHeading =
 
 }  // namespace
 
-void kpiumur_lines(const KpiParams& p, Sink& out, int per_page) {
+void kpiumur_lines(const KpiTables& t, const KpiParams& p, Sink& out, int per_page) {
     const std::size_t width = kHeading.size();
-    CustomerNames names;
+    CustomerNames names(*t.customers);
     Line ln;
     Decimal amount = kZero, weight = kZero;
     int n = 0;
@@ -185,7 +184,7 @@ void kpiumur_lines(const KpiParams& p, Sink& out, int per_page) {
         },
         [&](Pager& pg) { pg.line(rule(width)); });
     pager.start();
-    each_payment(p, [&](const Payment& x) {
+    each_payment(t, p, [&](const Payment& x) {
         if (pager.rows() >= std::max(1, per_page)) pager.next_page();
         ln.clear().num(Decimal(++n, 0), pic_no).col(x.relasi, 9).blanks(1).col(names.name(x.relasi), 30).blanks(1);
         ln.col(x.nota, 20).blanks(1).col(x.sales, 4).blanks(1).col(x.tipe, 2).blanks(1).date(x.delivery).blanks(1);
@@ -204,7 +203,7 @@ void kpiumur_lines(const KpiParams& p, Sink& out, int per_page) {
     });
 }
 
-void kpiumur_sheet(const KpiParams& p, sheet::Workbook& wb) {
+void kpiumur_sheet(const KpiTables& t, const KpiParams& p, sheet::Workbook& wb) {
     wb.set_font("Arial", 10);
     // Written out row by row, each row bordered as it is written.
     wb.stream_rows();
@@ -219,10 +218,10 @@ void kpiumur_sheet(const KpiParams& p, sheet::Workbook& wb) {
     for (int c = 0; c < 12; ++c) wb.text(5, c + 1, heads[c]);
     wb.bold(5, 1, 5, 12);
     wb.borders(5, 1, 5, 12, sheet::kThin);
-    CustomerNames names;
+    CustomerNames names(*t.customers);
     int row = 6, n = 0;
     Decimal amount = kZero, weight = kZero;
-    each_payment(p, [&](const Payment& x) {
+    each_payment(t, p, [&](const Payment& x) {
         wb.number(row, 1, Decimal(++n, 0));
         wb.text(row, 2, rtrim(x.relasi));
         wb.text(row, 3, rtrim(names.name(x.relasi)));
@@ -282,17 +281,16 @@ private:
     std::vector<Entry> entries_;
 };
 
-std::string field_of(std::string_view alias, std::string_view key, std::string_view field) {
-    storage::WorkArea* a = data::ws().find(std::string(alias));
+std::string field_of(storage::WorkArea* a, std::string_view key, std::string_view field) {
     if (!a || trim(key).empty() || !a->seek(std::string(key))) return {};
     return std::string(rtrim(a->str(std::string(field))));
 }
 
 }  // namespace
 
-void rkpiumur_book(const KpiParams& p, sheet::Workbook& wb) {
+void rkpiumur_book(const KpiTables& t, const KpiParams& p, sheet::Workbook& wb) {
     Recap customers, salesmen, groups, branches;
-    CustomerNames names;
+    CustomerNames names(*t.customers);
     // Lookups of a code are made once per run.
     using Memo = std::unordered_map<std::string, std::string>;
     Memo sl_rows, branch_names, old_codes, group_codes;
@@ -301,23 +299,23 @@ void rkpiumur_book(const KpiParams& p, sheet::Workbook& wb) {
         if (it == m.end()) it = m.emplace(key, look()).first;
         return it->second;
     };
-    each_payment(p, [&](const Payment& x) {
+    each_payment(t, p, [&](const Payment& x) {
         if (!x.aged) return;
         // The branch: the cost centre "B203" for a salesman with a "SL" row in SETUP.
         const bool sl = memo(sl_rows, x.sales, [&] {
                             const std::string key = std::string(books::kSalesmanOtherOffice) + x.sales;
-                            return std::string(data::ws().area("SETUP").seek(key) ? "1" : "");
+                            return std::string(t.settings->seek(key) ? "1" : "");
                         }) == "1";
         const std::string branch = sl ? std::string("B203  ") : x.kdcb;
-        const std::string branch_name = memo(branch_names, branch, [&] { return field_of("CENTER", branch, "NAMA"); });
+        const std::string branch_name = memo(branch_names, branch, [&] { return field_of(t.centers, branch, "NAMA"); });
         customers.add(x.relasi, [&] { return std::string(rtrim(names.name(x.relasi))); }, branch, branch_name,
                       x.relasi, x);
-        const std::string& old = memo(old_codes, x.sales, [&] { return field_of("SALES", x.sales, "KD_LAMA"); });
+        const std::string& old = memo(old_codes, x.sales, [&] { return field_of(t.salesmen, x.sales, "KD_LAMA"); });
         const std::string sales_code = old.empty() ? std::string(rtrim(x.sales)) : old;
-        salesmen.add(sales_code, [&] { return field_of("SALES", x.sales, "NAMA"); }, branch, branch_name, x.relasi, x);
-        const std::string group = memo(group_codes, x.relasi, [&] { return group_of(x.relasi); });
+        salesmen.add(sales_code, [&] { return field_of(t.salesmen, x.sales, "NAMA"); }, branch, branch_name, x.relasi, x);
+        const std::string group = memo(group_codes, x.relasi, [&] { return group_of(*t.members, x.relasi); });
         if (!std::string(trim(group)).empty())
-            groups.add(group, [&] { return field_of("OTL_GRP", group, "NAMA"); }, branch, branch_name, x.relasi, x);
+            groups.add(group, [&] { return field_of(t.groups, group, "NAMA"); }, branch, branch_name, x.relasi, x);
         branches.add(branch, [&] { return branch_name; }, branch, branch_name, x.relasi, x);
     });
     wb.set_font("Arial", 10);
@@ -377,15 +375,17 @@ void rkpiumur_book(const KpiParams& p, sheet::Workbook& wb) {
     wb.select_sheet(1);
 }
 
-bool kpi_open(bool recap) {
-    std::vector<TableOpen> t = {{"sales", {"sales"}}, {"Relasi", {"Relasi"}}, {"otl_grp", {"otl_grp"}},
-                                {"otl_mbr", {"otl_mbr2"}}};
+bool kpi_open(KpiTables& t, bool recap) {
+    std::vector<AreaOpen> o = {{&t.salesmen, "sales", {"sales"}},
+                               {&t.customers, "Relasi", {"Relasi"}},
+                               {&t.groups, "otl_grp", {"otl_grp"}},
+                               {&t.members, "otl_mbr", {"otl_mbr2"}}};
     if (recap) {
-        t.push_back({"mastcos", {"mastcos"}, "center"});
-        t.push_back({"setup", {"setup"}});
+        o.push_back({&t.centers, "mastcos", {"mastcos"}, "center"});
+        o.push_back({&t.settings, "setup", {"setup"}});
     }
-    if (!open_tables(t)) return false;
-    if (books::open_piutang(books::PIUTANG3, "PIUTD") && books::open_piutang(books::PIUTANG6, "PIUTK")) return true;
+    if (!open_areas(o)) return false;
+    if (books::open_piutang(books::PIUTANG3, "PIUTD") && (t.ledger = open_ledger(books::PIUTANG6, "PIUTK"))) return true;
     data::close_all();
     return false;
 }
@@ -420,17 +420,18 @@ Screen<KpiParams> kpi_screen(bool recap) {
 }  // namespace
 
 void KPIUMUR() {
-    if (!kpi_open(false)) return;
+    KpiTables t;
+    if (!kpi_open(t, false)) return;
     Screen<KpiParams> screen = kpi_screen(false);
     Run<KpiParams> r;
-    r.build = [](const KpiParams& p) {
+    r.build = [&t](const KpiParams& p) {
         produce(Output{
             .title = "Output Laporan",
             .buttons = {"monitor", "excell", "batal"},
-            .pages = {.build = [&](Sink& out) { return kpiumur_lines(p, out), true; },
+            .pages = {.build = [&](Sink& out) { return kpiumur_lines(t, p, out), true; },
                       .width = static_cast<int>(kHeading.size()), .title = "KPI UMUR PIUTANG",
                       .progress = ProgressLine{""}, .table = PagesOut::Table{.fixed_cols = 0, .header_lines = 7}},
-            .book = {.stem = "KPIUMUR", .fill = [&](sheet::Workbook& wb) { return kpiumur_sheet(p, wb), true; },
+            .book = {.stem = "KPIUMUR", .fill = [&](sheet::Workbook& wb) { return kpiumur_sheet(t, p, wb), true; },
                      .progress = ProgressLine{""}},
         });
     };
@@ -439,12 +440,13 @@ void KPIUMUR() {
 }
 
 void RKPIUMUR() {
-    if (!kpi_open(true)) return;
+    KpiTables t;
+    if (!kpi_open(t, true)) return;
     Screen<KpiParams> screen = kpi_screen(true);
     Run<KpiParams> r;
-    r.build = [](const KpiParams& p) {
+    r.build = [&t](const KpiParams& p) {
         if (!confirmed("Yakin akan proses Rekap KPI Umur Piutang", {"ya", "tidak"})) return;
-        produce(BookOut{.stem = "RKPIUMUR", .fill = [&](sheet::Workbook& wb) { return rkpiumur_book(p, wb), true; },
+        produce(BookOut{.stem = "RKPIUMUR", .fill = [&](sheet::Workbook& wb) { return rkpiumur_book(t, p, wb), true; },
                         .progress = ProgressLine{""}});
     };
     run_report(screen, r);

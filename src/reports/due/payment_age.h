@@ -13,6 +13,10 @@ namespace sheet {
 class Workbook;
 }
 
+namespace storage {
+class WorkArea;
+}
+
 namespace reports::due {
 
 struct KpiParams {
@@ -25,11 +29,22 @@ struct KpiParams {
     std::string except_sales;   // salesman codes left out
 };
 
-bool kpi_open(bool recap);
+// The tables the reports read, as kpi_open opens them (the cost centres and SETUP for
+// the recap only).
+struct KpiTables {
+    storage::WorkArea* ledger = nullptr;  // PIUTANG in PIUTANG6 order
+    storage::WorkArea* customers = nullptr;
+    storage::WorkArea* salesmen = nullptr;
+    storage::WorkArea* groups = nullptr;   // OTL_GRP
+    storage::WorkArea* members = nullptr;  // OTL_MBR by member
+    storage::WorkArea* centers = nullptr;  // MASTCOS
+    storage::WorkArea* settings = nullptr;
+};
+bool kpi_open(KpiTables& t, bool recap);
 // The list; payment lines per page as given (the engine's pages hold 54 lines).
-void kpiumur_lines(const KpiParams& p, Sink& out, int per_page = 47);
-void kpiumur_sheet(const KpiParams& p, sheet::Workbook& wb);
-void rkpiumur_book(const KpiParams& p, sheet::Workbook& wb);
+void kpiumur_lines(const KpiTables& t, const KpiParams& p, Sink& out, int per_page = 47);
+void kpiumur_sheet(const KpiTables& t, const KpiParams& p, sheet::Workbook& wb);
+void rkpiumur_book(const KpiTables& t, const KpiParams& p, sheet::Workbook& wb);
 
 void KPIUMUR();
 void RKPIUMUR();

@@ -1,11 +1,13 @@
 // The lists of cleared giros (cleared in a date range) and of uncleared giros (due in
 // a date range and not cleared by its end), as text or as a spreadsheet.
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "reports/giro/cleared_giros.h"
 #include "reports/giro/register_rows.h"
 #include "books/giro_register.h"
+#include "books/ledger.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
 #include "reports/kernel/spill.h"
@@ -50,6 +52,17 @@ std::string title2(const ClearParams& p) {
     return t;
 }
 
+// A listed giro's place in the sort: NOMOR, KDCB, TT and the record number, as bytes that
+// sort in that order (the register's fields are as wide as the ledger's); the copies of
+// the row's fields follow it.
+struct GiroPlace {
+    char nomor[kNomorWidth];
+    char kdcb[kKdcbWidth];
+    char tt[kTtWidth];
+    char rec[4];
+};
+static_assert(sizeof(GiroPlace) == kNomorWidth + kKdcbWidth + kTtWidth + 4);
+
 // The "GIRO+" rows of the list in FORM+NOMOR+KDCB+TT order (as Giro1 orders them), read
 // in record order and sorted within the report's budget.
 template <class Fn>
@@ -59,8 +72,7 @@ void walk(const ClearParams& p, Fn&& fn) {
     const rep::GiroReader reader(a);
     const rep::GiroCopier copier(a, {"NOMOR", "KDCB", "RELASI", "ACCOUNT", "TANGGAL", "TG_TERIMA", "TG_JURNAL", "DEBET"});
     const int f_form = a.field("FORM");
-    // NOMOR, KDCB, TT, the record number, the row.
-    constexpr std::size_t kNomor = 20, kKdcb = 6, kTt = 7, kKey = kNomor + kKdcb + kTt + 4;
+    constexpr std::size_t kKey = sizeof(GiroPlace);
     std::unique_ptr<reports::SortedSpill> sorted;
     GiroRow r;
     const bool gathered = reports::gather_whole({&a}, [&] {
@@ -80,11 +92,13 @@ void walk(const ClearParams& p, Fn&& fn) {
                 in = (cleared.empty() || cleared > p.period.to) && !due.empty() && due >= p.period.from &&
                      due <= p.period.to;
             if (!in) return;
+            GiroPlace at;
+            reports::put_key(at.nomor, r.nomor, sizeof at.nomor);
+            reports::put_key(at.kdcb, r.kdcb, sizeof at.kdcb);
+            reports::put_key(at.tt, r.tt, sizeof at.tt);
+            reports::put_recno(at.rec, g.recno());
             char* to = rows.add();
-            reports::put_key(to, r.nomor, kNomor);
-            reports::put_key(to + kNomor, r.kdcb, kKdcb);
-            reports::put_key(to + kNomor + kKdcb, r.tt, kTt);
-            reports::put_recno(to + kNomor + kKdcb + kTt, g.recno());
+            std::memcpy(to, &at, sizeof at);
             copier.copy(to + kKey);
         });
     });

@@ -54,9 +54,8 @@ struct LainRow {
 bool in_range(Date d, const LainParams& p) { return reports::within(d, p.period.from, p.period.to); }
 
 // A "PIUT+" row of the invoice in the ledger.
-bool normal_invoice(std::string_view nota) {
+bool normal_invoice(storage::WorkArea& a, std::string_view nota) {
     if (reports::trim(nota).empty()) return false;
-    storage::WorkArea& a = data::ws().area("PIUTANG");
     const int keep = a.order();
     a.set_order(books::PIUTANG3);
     const std::string key = data::pad(nota, books::kNotaWidth) + std::string(books::kPiutPlus);
@@ -85,14 +84,15 @@ bool is_class(std::string_view ket) {
 std::vector<LainRow> gather(const LainParams& p) {
     // The ledger in PIUTANG6 order and the register by number, seen as one state of the
     // tables: run again when a save came in between.
-    const std::vector<storage::WorkArea*> areas{&data::ws().area("PIUTANG"), &data::ws().area("GIRO")};
-    return reports::gathered_whole(areas, [&]() -> std::vector<LainRow> {
+    // The ledger girorep_open opened under its name, taken once for the whole gathering.
+    storage::WorkArea& ledger = data::ws().area("PIUTANG");
+    return reports::gathered_whole({&ledger, &rep::giro_area()}, [&]() -> std::vector<LainRow> {
         std::vector<LainRow> out;
         const std::string branch(reports::trim(p.cabang));
         const bool returns = p.kind == BranchReport::Returns;
         std::vector<std::string> numbers;
         if (p.kind == BranchReport::Before) {
-            storage::WorkArea& l = data::ws().area("PIUTANG");
+            storage::WorkArea& l = ledger;
             const int lkeep = l.order();
             l.set_order(books::PIUTANG6);
             std::set<std::string> seen;
@@ -140,7 +140,7 @@ std::vector<LainRow> gather(const LainParams& p) {
                             if (r.form != split || reports::trim(r.kdcb) == "KOSONG" || !in_range(r.tanggal, p)) continue;
                             c = column_of(r.kdcb);
                         } else {
-                            if (r.form != kGiroMinus || !normal_invoice(r.jurnal)) continue;
+                            if (r.form != kGiroMinus || !normal_invoice(ledger, r.jurnal)) continue;
                             if (p.kind == BranchReport::Before && r.tanggal < p.period.from) {
                                 row.before += r.kredit;
                                 continue;

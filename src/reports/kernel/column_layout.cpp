@@ -11,6 +11,7 @@
 #include "data/counters.h"
 #include "shell/login.h"
 #include "shell/messages.h"
+#include "data/setup.h"
 #include "data/table_access.h"
 
 namespace reports {
@@ -30,10 +31,14 @@ int slot_of(std::string_view key, std::size_t head) {
     return (tail[0] - '0') * 10 + (tail[1] - '0');
 }
 
+// The settings table the layouts live in: SETUP, opened by every report with a layout
+// under the settings alias, where data's own SETUP readers find it too.
+storage::WorkArea& settings() { return data::ws().area(data::kSetupAlias); }
+
 // Whether SETUP holds a payment code line beginning with the code: "DC" finds its own
 // line, a class letter such as "D" the first code of its class.
 bool is_payment_code(std::string_view code) {
-    storage::WorkArea& s = data::ws().area("SETUP");
+    storage::WorkArea& s = settings();
     const int f_key = s.field("SETUP");
     const std::string key = "\xFD" + std::string(code);
     return s.seek(key) && s.raw(f_key).substr(0, key.size()) == key;
@@ -41,12 +46,20 @@ bool is_payment_code(std::string_view code) {
 
 }  // namespace
 
+std::string payment_code_name(storage::WorkArea& s, std::string_view code) {
+    const int f_key = s.field("SETUP"), f_ket = s.field("KET");
+    const std::string key = "\xFD" + std::string(code);
+    if (!s.seek(key) || s.raw(f_key) != fit(key, s.raw(f_key).size())) return {};
+    const std::string_view ket = s.raw(f_ket);
+    return std::string(trim(ket.substr(std::min<std::size_t>(1, ket.size()), 17)));
+}
+
 std::string layout_key(char family, std::string_view code, int slot) {
     return layout_head(family, code) + two_digits(slot);
 }
 
 bool load_layout(char family, std::string_view code, int slots, std::vector<std::string>& values) {
-    storage::WorkArea& s = data::ws().area("SETUP");
+    storage::WorkArea& s = settings();
     const int f_key = s.field("SETUP"), f_ket = s.field("KET");
     const std::string head = layout_head(family, code);
     if (!s.seek(head) || s.raw(f_key).substr(0, head.size()) != head) return false;
@@ -62,7 +75,7 @@ bool load_layout(char family, std::string_view code, int slots, std::vector<std:
 }
 
 bool save_layout(char family, std::string_view code, const std::vector<std::string>& values) {
-    storage::WorkArea& s = data::ws().select("SETUP");
+    storage::WorkArea& s = settings();
     const int f_key = s.field("SETUP"), f_ket = s.field("KET");
     const std::string head = layout_head(family, code);
     // One workstation at a time looks the layout up and writes it: two saving a new
@@ -134,7 +147,7 @@ bool check_layout_code(screen::Form& f, screen::Field& code, char family, const 
     std::string c(trim(code.str()));
     if (c.empty()) return true;
     if (c.find('?') != std::string::npos) {
-        storage::WorkArea& s = data::ws().area("SETUP");
+        storage::WorkArea& s = settings();
         const int f_key = s.field("SETUP"), f_ket = s.field("KET");
         std::vector<std::string> items;
         const std::string head(1, family);

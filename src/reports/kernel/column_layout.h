@@ -15,6 +15,7 @@
 #include "screen/form.h"
 #include "storage/date.h"
 #include "storage/decimal.h"
+#include "storage/workarea.h"
 
 namespace reports {
 
@@ -142,6 +143,8 @@ private:
 };
 
 // Pieces of the pages of the reports over such columns.
+// The short name of a payment code: characters 2 to 18 of its SETUP line, trimmed.
+std::string payment_code_name(storage::WorkArea& settings, std::string_view code);
 // Whether a column code is the "TOTAL" column.
 bool is_total_column(std::string_view code);
 // The sum of the first k columns, the "TOTAL" column left out.

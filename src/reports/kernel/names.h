@@ -4,14 +4,14 @@
 #include <string_view>
 
 #include "reports/kernel/keyed.h"
-#include "data/table_access.h"
 #include "storage/workarea.h"
 
 namespace reports {
 
 class CustomerNames {
 public:
-    CustomerNames() : rel_(data::ws().area("RELASI")), f_rel_(rel_.field("RELASI")), f_nama_(rel_.field("NAMA")) {}
+    explicit CustomerNames(storage::WorkArea& customers)
+        : rel_(customers), f_rel_(rel_.field("RELASI")), f_nama_(rel_.field("NAMA")) {}
     // The customer's name as stored (blank-padded); empty for an unknown customer. Valid
     // until the next call.
     const std::string& name(std::string_view code) {

@@ -8,7 +8,7 @@ namespace reports {
 
 namespace {
 
-Progress*& current() {
+Progress*& innermost() {
     static Progress* p = nullptr;
     return p;
 }
@@ -19,13 +19,13 @@ constexpr std::chrono::milliseconds kEvery{200};
 }  // namespace
 
 Progress::Progress(std::string text, std::string colour) : text_(std::move(text)), colour_(std::move(colour)) {
-    outer_ = current();
-    current() = this;
+    outer_ = innermost();
+    innermost() = this;
     show();
 }
 
 Progress::~Progress() {
-    current() = outer_;
+    innermost() = outer_;
     if (shown_ && !text_.empty()) shell::WARNING("");
 }
 
@@ -68,14 +68,14 @@ bool Progress::step() {
 }
 
 bool keep_going() {
-    Progress* p = current();
+    Progress* p = innermost();
     return !p || p->step();
 }
 
-Progress* running_progress() { return current(); }
+Progress* running_progress() { return innermost(); }
 
 bool build_stopped() {
-    Progress* p = current();
+    Progress* p = innermost();
     return p && p->stopped();
 }
 

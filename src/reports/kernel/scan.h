@@ -108,10 +108,7 @@ public:
     void add(const LedgerRow& l, std::uint32_t rec) {
         Bucket& b = buckets_[l.relasi()];
         Ref r;
-        const std::string_view d = l.tanggal_raw();
-        std::memset(r.date, ' ', sizeof r.date);
-        std::memcpy(r.date, d.data(), std::min<std::size_t>(d.size(), 8));
-        r.rec = rec;
+        r.place = DatedPlace(l.tanggal_raw(), rec);
         r.at = b.data.size();
         b.data.resize(b.data.size() + l.copy_size());
         l.copy_row(b.data.data() + r.at);
@@ -126,10 +123,7 @@ public:
     }
     void sort() {
         buckets_.each([](Bucket& b) {
-            std::sort(b.refs.begin(), b.refs.end(), [](const Ref& x, const Ref& y) {
-                const int c = std::memcmp(x.date, y.date, sizeof x.date);
-                return c < 0 || (c == 0 && x.rec < y.rec);
-            });
+            std::sort(b.refs.begin(), b.refs.end(), [](const Ref& x, const Ref& y) { return x.place < y.place; });
         });
     }
     // The customer's rows in order, each as the ledger's current row; a routine
@@ -148,10 +142,10 @@ public:
 
 private:
     struct Ref {
-        char date[8];
-        std::uint32_t rec;
-        std::size_t at;  // the copy in the bucket's data
+        DatedPlace place;  // DTOS(TANGGAL), the record number
+        std::size_t at;    // the copy in the bucket's data
     };
+    static_assert(sizeof DatedPlace::date == books::kDateWidth);
     struct Bucket {
         std::vector<Ref> refs;
         std::vector<char> data;

@@ -22,8 +22,8 @@ constexpr std::string_view kAmountFormat = "#,##0.00_);[Red](#,##0.00)";
 // Name and city of a customer of RELASI (blank for an unknown code).
 class CustomerCard {
 public:
-    CustomerCard()
-        : rel_(data::ws().area("RELASI")), f_rel_(rel_.field("RELASI")), f_nama_(rel_.field_index("NAMA")),
+    explicit CustomerCard(storage::WorkArea& customers)
+        : rel_(customers), f_rel_(rel_.field("RELASI")), f_nama_(rel_.field_index("NAMA")),
           f_kota_(rel_.field_index("KOTA")) {}
     void find(std::string_view code) {
         nama.clear();
@@ -58,8 +58,7 @@ int pl4_bucket(const InvoiceHead& h, storage::Date due_cut) {
 }
 
 // Sum of KREDIT less DEBET of the customer's deposits (TITIPAN in TITIPAN3 order).
-Decimal deposit_of(std::string_view customer) {
-    storage::WorkArea& t = data::ws().area("TITIPAN");
+Decimal deposit_of(storage::WorkArea& t, std::string_view customer) {
     const int f_rel = t.field("RELASI"), f_d = t.field("DEBET"), f_k = t.field("KREDIT");
     Decimal sum = kZero;
     if (!t.seek(customer)) return sum;
@@ -85,8 +84,8 @@ struct Pl4Invoice {
 // gathered in one pass in record order (walking PIUTANG1 reads every record on its
 // own), then taken in PIUTANG1 order.
 template <class Fn>
-void pl4_each(const Pl4Params& p, Fn&& each) {
-    LedgerRow l(data::ws().area("PIUTANG"));
+void pl4_each(const LedgerTables& t, const Pl4Params& p, Fn&& each) {
+    LedgerRow l(*t.ledger);
     const Range range(p.from, p.to);
     const Prefix company(p.company), branch(p.branch), sales(p.sales), nota(p.nota);
     const KindFilter kind(p.company);
@@ -101,7 +100,7 @@ void pl4_each(const Pl4Params& p, Fn&& each) {
         for (int c = 0; c < k4Columns; ++c)
             if (c != k4Total && c != k4Saldo && c != k4Deposit) eleven += acc[c];
         if (!visible(eleven)) return;
-        acc[k4Deposit] = thousands(deposit_of(customer));
+        acc[k4Deposit] = thousands(deposit_of(*t.deposits, customer));
         acc[k4Total] = acc[k4LastYearCash] + acc[k4LastYearCredit] + acc[k4DueCash] + acc[k4DueCredit] + acc[k4NotDue];
         acc[k4Saldo] = eleven - acc[k4Deposit];
         each(std::string_view(customer), static_cast<const Row4&>(acc));
@@ -136,17 +135,22 @@ const Pic& p11() { static const Pic p("999,999,999"); return p; }
 
 }  // namespace
 
-bool pl4_open() {
-    if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}})) return false;
+bool pl4_open(LedgerTables& t) {
+    if (!open_areas({{&t.customers, "Relasi", {"Relasi"}}, {nullptr, "Setup", {"Setup"}},
+                     {nullptr, "General", {"General"}}}))
+        return false;
     // One open per statement: the lists' temporaries are then made and destroyed on
     // every path.
-    bool ok = books::open_piutang(books::PIUTANG1);
-    if (ok) ok = open_tables({{"Titipan", {"Titipan3"}}, {"otl_grp", {"otl_grp"}}, {"otl_mbr", {"otl_mbr"}}});
+    bool ok = (t.ledger = open_ledger(books::PIUTANG1)) != nullptr;
+    if (ok)
+        ok = open_areas({{&t.deposits, "Titipan", {"Titipan3"}},
+                         {&t.groups, "otl_grp", {"otl_grp"}},
+                         {&t.members, "otl_mbr", {"otl_mbr"}}});
     if (!ok) data::close_all();
     return ok;
 }
 
-void pl4_text(const Pl4Params& p, Sink& out) {
+void pl4_text(const LedgerTables& t, const Pl4Params& p, Sink& out) {
     constexpr std::size_t kWidth = 221;
     Row4 page_sum, total;
     Line ln;
@@ -185,9 +189,9 @@ void pl4_text(const Pl4Params& p, Sink& out) {
             pg.line(ln.view());
             page_sum.clear();
         });
-    CustomerCard card;
+    CustomerCard card(*t.customers);
     pager.start();
-    pl4_each(p, [&](std::string_view code, const Row4& r) {
+    pl4_each(t, p, [&](std::string_view code, const Row4& r) {
         if (pager.rows() >= p.lines) pager.next_page();
         card.find(code);
         ln.clear().col(code, 9).blanks(1).col(card.nama, 30).blanks(1).col(card.kota, 12);
@@ -202,7 +206,7 @@ void pl4_text(const Pl4Params& p, Sink& out) {
     pager.finish();
 }
 
-void pl4_sheet(const Pl4Params& p, sheet::Workbook& wb) {
+void pl4_sheet(const LedgerTables& t, const Pl4Params& p, sheet::Workbook& wb) {
     wb.set_font("Arial", 10);
     // Written out row by row, the block bordered as its rows go.
     wb.stream_rows();
@@ -239,8 +243,8 @@ void pl4_sheet(const Pl4Params& p, sheet::Workbook& wb) {
     wb.bold(4, 1, 5, 18);
     int row = 6;
     Row4 total;
-    CustomerCard card;
-    pl4_each(p, [&](std::string_view code, const Row4& r) {
+    CustomerCard card(*t.customers);
+    pl4_each(t, p, [&](std::string_view code, const Row4& r) {
         card.find(code);
         wb.number(row, 1, static_cast<double>(row - 5));
         wb.text(row, 2, rtrim(code));
@@ -296,20 +300,21 @@ void PL4() {
         data::close_all();
         return;
     }
-    if (!pl4_open()) return;
+    LedgerTables t;
+    if (!pl4_open(t)) return;
     Screen<Pl4Params> screen = make_pl4_screen();
     Run<Pl4Params> r;
     r.check = [](const Pl4Params& p) { return p.sales_cut > p.due_cut ? Step::Leave : Step::Go; };
-    r.build = [](const Pl4Params& p) {
+    r.build = [&t](const Pl4Params& p) {
         produce(Output{
             .title = "OUTPUT LAPORAN",
             .buttons = {"Excell", "Monitor"},
             .pages_button = 2,
             .book_button = 1,
             .pages_otherwise = true,
-            .pages = {.build = [&](Sink& out) { return pl4_text(p, out), true; },
+            .pages = {.build = [&](Sink& out) { return pl4_text(t, p, out), true; },
                       .width = 222, .title = "REKAPITULASI PIUTANG : ", .fixed = 36, .header_lines = 8},
-            .book = {.stem = "REKAP", .fill = [&](sheet::Workbook& wb) { return pl4_sheet(p, wb), true; },
+            .book = {.stem = "REKAP", .fill = [&](sheet::Workbook& wb) { return pl4_sheet(t, p, wb), true; },
                      .progress = std::nullopt},
         });
     };
@@ -326,8 +331,8 @@ using Row5 = Amounts<kPl5Columns>;
 
 // The customers' sums in code order.
 template <class Fn>
-void pl5_each(const Pl5Params& p, Fn&& each) {
-    LedgerRow l(data::ws().area("PIUTANG"));
+void pl5_each(const LedgerTables& t, const Pl5Params& p, Fn&& each) {
+    LedgerRow l(*t.ledger);
     const Prefix customers(p.customer), company(p.company), branch(p.branch);
     const KindFilter kind(p.exclude_tn ? std::string_view{} : std::string_view(p.company));
     CustomerSums<Row5> sums;
@@ -366,14 +371,16 @@ const Pic& p16() { static const Pic p(" 999,999,999,999"); return p; }
 
 }  // namespace
 
-bool pl5_open() {
-    if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}})) return false;
-    if (books::open_piutang(books::PIUTANG1)) return true;
+bool pl5_open(LedgerTables& t) {
+    if (!open_areas({{&t.customers, "Relasi", {"Relasi"}}, {nullptr, "Setup", {"Setup"}},
+                     {nullptr, "General", {"General"}}}))
+        return false;
+    if ((t.ledger = open_ledger(books::PIUTANG1))) return true;
     data::close_all();
     return false;
 }
 
-void pl5_text(const Pl5Params& p, Sink& out) {
+void pl5_text(const LedgerTables& t, const Pl5Params& p, Sink& out) {
     constexpr std::size_t kWidth = 133;
     Row5 page_sum, total;
     Line ln;
@@ -403,9 +410,9 @@ void pl5_text(const Pl5Params& p, Sink& out) {
             pg.line(ln.view());
             page_sum.clear();
         });
-    CustomerCard card;
+    CustomerCard card(*t.customers);
     pager.start();
-    pl5_each(p, [&](std::string_view code, const Row5& r) {
+    pl5_each(t, p, [&](std::string_view code, const Row5& r) {
         if (pager.rows() >= p.lines) pager.next_page();
         card.find(code);
         ln.clear().col(code, 9).blanks(1).col(card.nama, 30).blanks(1).col(card.kota, 12);
@@ -422,11 +429,12 @@ void PL5() {
         data::close_all();
         return;
     }
-    if (!pl5_open()) return;
+    LedgerTables t;
+    if (!pl5_open(t)) return;
     Screen<Pl5Params> screen = make_pl5_screen();
     Run<Pl5Params> r;
-    r.build = [](const Pl5Params& p) {
-        produce(PagesOut{.build = [&](Sink& out) { return pl5_text(p, out), true; },
+    r.build = [&t](const Pl5Params& p) {
+        produce(PagesOut{.build = [&](Sink& out) { return pl5_text(t, p, out), true; },
                          .width = 134, .title = "REKAP MUTASI PIUTANG : " + p.customer, .fixed = 40, .header_lines = 5});
     };
     run_report(screen, r);

@@ -4,6 +4,7 @@
 // ("Mutasi (S)", PL5).
 #include <string>
 
+#include "reports/kernel/open.h"
 #include "reports/kernel/sink.h"
 #include "reports/kernel/period.h"
 #include "storage/date.h"
@@ -35,9 +36,9 @@ enum Pl4Column {
 
 // Opens RELASI, SETUP, GENERAL, the ledger (PIUTANG1 first), TITIPAN (TITIPAN3),
 // OTL_GRP and OTL_MBR; false when one fails (all closed).
-bool pl4_open();
-void pl4_text(const Pl4Params& p, Sink& out);
-void pl4_sheet(const Pl4Params& p, sheet::Workbook& wb);
+bool pl4_open(LedgerTables& t);
+void pl4_text(const LedgerTables& t, const Pl4Params& p, Sink& out);
+void pl4_sheet(const LedgerTables& t, const Pl4Params& p, sheet::Workbook& wb);
 void PL4();
 
 // ---- Rekap mutasi piutang -----------------------------------------------------------
@@ -50,8 +51,8 @@ struct Pl5Params {
     int lines = 50;
 };
 
-bool pl5_open();
-void pl5_text(const Pl5Params& p, Sink& out);
+bool pl5_open(LedgerTables& t);
+void pl5_text(const LedgerTables& t, const Pl5Params& p, Sink& out);
 void PL5();
 
 }  // namespace reports::ledger

@@ -25,8 +25,8 @@ const Pic& pic_sum() { static const Pic p("##,###,###,###.##"); return p; }
 // ledger row at all.
 // `begin` is called first when the period has any row.
 template <class BeginFn, class RowFn>
-bool each_row(const Pl2Params& p, BeginFn&& begin, RowFn&& fn) {
-    LedgerRow l(data::ws().area("PIUTANG"));
+bool each_row(storage::WorkArea& ledger, const Pl2Params& p, BeginFn&& begin, RowFn&& fn) {
+    LedgerRow l(ledger);
     l.area().seek(dtos(p.period.from), true);
     if (l.eof() || l.tanggal_raw() > dtos(p.period.to)) return false;
     begin();
@@ -40,10 +40,13 @@ bool each_row(const Pl2Params& p, BeginFn&& begin, RowFn&& fn) {
 
 }  // namespace
 
-bool pl2_open() {
-    if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}, {"Tipe", {"Tipe"}}}))
+bool pl2_open(LedgerTables& t) {
+    if (!open_areas({{&t.customers, "Relasi", {"Relasi"}},
+                     {nullptr, "Setup", {"Setup"}},
+                     {nullptr, "General", {"General"}},
+                     {nullptr, "Tipe", {"Tipe"}}}))
         return false;
-    if (books::open_piutang(books::PIUTANG6)) return true;
+    if ((t.ledger = open_ledger(books::PIUTANG6))) return true;
     data::close_all();
     return false;
 }
@@ -51,7 +54,7 @@ bool pl2_open() {
 namespace {
 
 // One try of pl2_text (write_whole runs it again when a save came in between).
-void pl2_text_try(const Pl2Params& p, Sink& out) {
+void pl2_text_try(const LedgerTables& t, const Pl2Params& p, Sink& out) {
     storage::Decimal page_sum = kZero, total = kZero;
     Line ln;
     const std::string branch_label = shell::KETCABANG(trim(p.branch));
@@ -73,9 +76,9 @@ void pl2_text_try(const Pl2Params& p, Sink& out) {
             pg.line(ln.clear().blanks(67).str("** T O T A L ** ").num(total, pic_sum()).view());
             page_sum = kZero;
         });
-    CustomerNames names;
+    CustomerNames names(*t.customers);
     bool started = false;
-    const bool any = each_row(p, [&] {
+    const bool any = each_row(*t.ledger, p, [&] {
         pager.start();
         started = true;
     }, [&](LedgerRow& r) {
@@ -92,14 +95,14 @@ void pl2_text_try(const Pl2Params& p, Sink& out) {
 
 }  // namespace
 
-void pl2_text(const Pl2Params& p, Sink& out) {
-    reports::write_whole({"PIUTANG"}, out, [&] { pl2_text_try(p, out); });
+void pl2_text(const LedgerTables& t, const Pl2Params& p, Sink& out) {
+    reports::write_whole({"PIUTANG"}, out, [&] { pl2_text_try(t, p, out); });
 }
 
 namespace {
 
 // One try of pl2_sheet (write_whole runs it again when a save came in between).
-void pl2_sheet_try(const Pl2Params& p, sheet::Workbook& wb) {
+void pl2_sheet_try(const LedgerTables& t, const Pl2Params& p, sheet::Workbook& wb) {
     wb.set_font("Arial", 10);
     // Written out row by row, the block bordered as its rows go.
     wb.stream_rows();
@@ -117,12 +120,12 @@ void pl2_sheet_try(const Pl2Params& p, sheet::Workbook& wb) {
     wb.bold(4, 1, 4, 10);
     int row = 5;
     storage::Decimal total = kZero;
-    CustomerNames names;
+    CustomerNames names(*t.customers);
     auto put_date = [&](int col, storage::Date d) {
         if (d.empty()) wb.empty(row, col);
         else wb.date(row, col, d);
     };
-    each_row(p, [] {}, [&](LedgerRow& r) {
+    each_row(*t.ledger, p, [] {}, [&](LedgerRow& r) {
         put_date(1, r.tanggal());
         wb.text(row, 2, rtrim(r.relasi()));
         wb.text(row, 3, rtrim(names.name(r.relasi())));
@@ -144,8 +147,8 @@ void pl2_sheet_try(const Pl2Params& p, sheet::Workbook& wb) {
 
 }  // namespace
 
-void pl2_sheet(const Pl2Params& p, sheet::Workbook& wb) {
-    reports::write_whole({"PIUTANG"}, wb, [&] { pl2_sheet_try(p, wb); });
+void pl2_sheet(const LedgerTables& t, const Pl2Params& p, sheet::Workbook& wb) {
+    reports::write_whole({"PIUTANG"}, wb, [&] { pl2_sheet_try(t, p, wb); });
 }
 
 namespace {
@@ -170,15 +173,16 @@ void PL2() {
         data::close_all();
         return;
     }
-    if (!pl2_open()) return;
+    LedgerTables t;
+    if (!pl2_open(t)) return;
     Screen<Pl2Params> screen = make_screen();
     Run<Pl2Params> r;
-    r.build = [](const Pl2Params& p) {
+    r.build = [&t](const Pl2Params& p) {
         produce(Output{.title = "Output laporan",
                        .buttons = {"Monitor", "Excel", "batal"},
-                       .pages = {.build = [&](Sink& out) { return pl2_text(p, out), true; },
+                       .pages = {.build = [&](Sink& out) { return pl2_text(t, p, out), true; },
                                  .width = 112, .title = "DAFTAR PIUTANG", .fixed = 42, .header_lines = 5},
-                       .book = {.stem = "PIUTANG", .fill = [&](sheet::Workbook& wb) { return pl2_sheet(p, wb), true; }}});
+                       .book = {.stem = "PIUTANG", .fill = [&](sheet::Workbook& wb) { return pl2_sheet(t, p, wb), true; }}});
     };
     run_report(screen, r);
     data::close_all();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "reports/kernel/period.h"
+#include "reports/kernel/open.h"
 #include "reports/kernel/sink.h"
 #include "storage/date.h"
 
@@ -22,11 +23,11 @@ struct Pl2Params {
 };
 
 // Opens the tables (PIUTANG in PIUTANG6 order); false when one fails (all closed).
-bool pl2_open();
+bool pl2_open(LedgerTables& t);
 // The invoice rows of the period in date order; no page when the period holds no
 // ledger row at all.
-void pl2_text(const Pl2Params& p, Sink& out);
-void pl2_sheet(const Pl2Params& p, sheet::Workbook& wb);
+void pl2_text(const LedgerTables& t, const Pl2Params& p, Sink& out);
+void pl2_sheet(const LedgerTables& t, const Pl2Params& p, sheet::Workbook& wb);
 void PL2();
 
 }  // namespace reports::ledger

@@ -13,6 +13,7 @@
 #include "shell/messages.h"
 #include "sheet/workbook.h"
 #include "shell/login.h"
+#include "data/setup.h"
 #include "data/table_access.h"
 
 namespace reports::ledger {
@@ -24,7 +25,7 @@ constexpr int kWidth = 146;
 // Payment-code descriptions, looked up once per code.
 class Ktr {
 public:
-    Ktr() : setup_(data::ws().area("SETUP")), key_(setup_.field("SETUP")), ket_(setup_.field("KET")) {}
+    explicit Ktr(storage::WorkArea& settings) : setup_(settings), key_(setup_.field("SETUP")), ket_(setup_.field("KET")) {}
     std::string_view operator()(std::string_view text) {
         if (rtrim(text).empty()) return text;
         std::string_view code = trim(text.substr(0, 2));
@@ -223,8 +224,8 @@ void customer_block(LedgerRow& l, Ktr& ktr, const RowFilter& filter, const Custo
 }
 
 // The customers of the report: a code range of RELASI, or the members of groups.
-void each_customer(const Pl1Params& p, const std::function<void(const Customer&)>& fn) {
-    storage::WorkArea& rel = data::ws().area("RELASI");
+void each_customer(const LedgerTables& t, const Pl1Params& p, const std::function<void(const Customer&)>& fn) {
+    storage::WorkArea& rel = *t.customers;
     const int f_rel = rel.field("RELASI"), f_nama = rel.field("NAMA"), f_kota = rel.field("KOTA");
     Customer c;
     if (!p.groups) {
@@ -236,7 +237,7 @@ void each_customer(const Pl1Params& p, const std::function<void(const Customer&)
         });
         return;
     }
-    walk_groups(data::ws().area("OTL_GRP"), data::ws().area("OTL_MBR"), Prefix(p.from), Prefix(p.to),
+    walk_groups(*t.groups, *t.members, Prefix(p.from), Prefix(p.to),
                 [&](const GroupMember& m) {
                     c.code = pad(m.member, 9);
                     if (rel.seek(c.code)) {
@@ -259,10 +260,10 @@ std::size_t& row_budget() {
     return b;
 }
 
-void walk(const Pl1Params& p, Blocks& out) {
-    LedgerRow l(data::ws().area("PIUTANG"));
+void walk(const LedgerTables& t, const Pl1Params& p, Blocks& out) {
+    LedgerRow l(*t.ledger);
     storage::WorkArea& a = l.area();
-    Ktr ktr;
+    Ktr ktr(*t.settings);
     RowFilter filter(p.company, p.tipe);
     // Over all or most customers one pass over the ledger gathers the openings and the
     // period's rows; otherwise each customer's rows are walked in PIUTANG2 order.
@@ -325,7 +326,7 @@ void walk(const Pl1Params& p, Blocks& out) {
             go_on = row(row_read);
         }
     };
-    each_customer(p, [&](const Customer& c) {
+    each_customer(t, p, [&](const Customer& c) {
         if (!keep_going()) return;
         customer_block(l, ktr, filter, c, p.period.from, p.period.to, broad ? &openings : nullptr, broad ? &rows_of : nullptr,
                        out);
@@ -487,17 +488,18 @@ void run(bool groups) {
         data::close_all();
         return;
     }
-    if (!pl1_open(groups)) return;
+    LedgerTables t;
+    if (!pl1_open(t, groups)) return;
     Screen<Pl1Params> screen = make_screen(groups);
     Run<Pl1Params> r;
     r.base.groups = groups;
     r.check = [](const Pl1Params& p) { return p.period.from > p.period.to ? Step::Leave : Step::Go; };
-    r.build = [](const Pl1Params& p) {
+    r.build = [&t](const Pl1Params& p) {
         produce(Output{.title = "Output Laporan",
                        .buttons = {"Monitor", "Excell", "Batal"},
-                       .pages = {.build = [&](Sink& out) { return pl1_text(p, out), true; },
+                       .pages = {.build = [&](Sink& out) { return pl1_text(t, p, out), true; },
                                  .width = 148, .title = "KARTU PIUTANG", .fixed = 30, .header_lines = 6},
-                       .book = {.stem = "KARTU", .fill = [&](sheet::Workbook& wb) { return pl1_sheet(p, wb), true; }}});
+                       .book = {.stem = "KARTU", .fill = [&](sheet::Workbook& wb) { return pl1_sheet(t, p, wb), true; }}});
     };
     run_report(screen, r);
     data::close_all();
@@ -506,35 +508,36 @@ void run(bool groups) {
 }  // namespace
 
 std::string CKTR(std::string_view text) {
-    Ktr k;
+    // The routine stands alone: SETUP where the settings readers find it.
+    Ktr k(data::ws().area(data::kSetupAlias));
     return std::string(k(text));
 }
 
-bool pl1_open(bool groups) {
-    std::vector<TableOpen> t;
+bool pl1_open(LedgerTables& t, bool groups) {
+    std::vector<AreaOpen> o;
     if (groups) {
-        t.push_back({"otl_grp", {"otl_grp"}});
-        t.push_back({"otl_mbr", {"otl_mbr", "otl_mbr2"}});
+        o.push_back({&t.groups, "otl_grp", {"otl_grp"}});
+        o.push_back({&t.members, "otl_mbr", {"otl_mbr", "otl_mbr2"}});
     }
-    t.push_back({"Relasi", {"Relasi"}});
-    t.push_back({"Setup", {"Setup"}});
-    t.push_back({"Tipe", {"Tipe"}});
-    t.push_back({"General", {"General"}});
-    if (!open_tables(t)) return false;
-    if (books::open_piutang(books::PIUTANG2)) return true;
+    o.push_back({&t.customers, "Relasi", {"Relasi"}});
+    o.push_back({&t.settings, "Setup", {"Setup"}});
+    o.push_back({nullptr, "Tipe", {"Tipe"}});
+    o.push_back({nullptr, "General", {"General"}});
+    if (!open_areas(o)) return false;
+    if ((t.ledger = open_ledger(books::PIUTANG2))) return true;
     data::close_all();
     return false;
 }
 
-void pl1_text(const Pl1Params& p, Sink& out) {
+void pl1_text(const LedgerTables& t, const Pl1Params& p, Sink& out) {
     TextBlocks b(p, out);
-    walk(p, b);
+    walk(t, p, b);
     b.finish();
 }
 
-void pl1_sheet(const Pl1Params& p, sheet::Workbook& wb) {
+void pl1_sheet(const LedgerTables& t, const Pl1Params& p, sheet::Workbook& wb) {
     SheetBlocks b(p, wb);
-    walk(p, b);
+    walk(t, p, b);
     b.finish();
 }
 

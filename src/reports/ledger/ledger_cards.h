@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "reports/kernel/open.h"
 #include "reports/kernel/sink.h"
 #include "reports/kernel/period.h"
 #include "storage/date.h"
@@ -25,10 +26,10 @@ struct Pl1Params {
 };
 
 // Opens the report's tables (PL1_ also the groups); false when one fails (all closed).
-bool pl1_open(bool groups);
+bool pl1_open(LedgerTables& t, bool groups);
 // The report over the open tables.
-void pl1_text(const Pl1Params& p, Sink& out);
-void pl1_sheet(const Pl1Params& p, sheet::Workbook& wb);
+void pl1_text(const LedgerTables& t, const Pl1Params& p, Sink& out);
+void pl1_sheet(const LedgerTables& t, const Pl1Params& p, sheet::Workbook& wb);
 
 // Description of a ledger KTR text from the payment codes of SETUP.
 std::string CKTR(std::string_view text);

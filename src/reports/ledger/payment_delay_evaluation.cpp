@@ -43,18 +43,18 @@ struct Evaluation {
 
 class Report {
 public:
-    Report(const EvaluationParams& p, Sink& out)
-        : p_(p), rule_(p.groups ? 188 : 185, '='), pager_(out, [this](Pager& pg) { heading(pg); }) {
+    Report(const LedgerTables& t, const EvaluationParams& p, Sink& out)
+        : t_(t), p_(p), rule_(p.groups ? 188 : 185, '='), pager_(out, [this](Pager& pg) { heading(pg); }) {
         pager_.count_from(1);  // the line under the heading
     }
 
     void run() {
         pager_.start();
         if (p_.groups) {
-            walk_groups(data::ws().area("OTL_GRP"), data::ws().area("OTL_MBR"), Prefix(p_.code), Prefix(),
+            walk_groups(*t_.groups, *t_.members, Prefix(p_.code), Prefix(),
                         [&](const GroupMember& m) { customer(pad(m.member, 9)); });
         } else {
-            storage::WorkArea& rel = data::ws().area("RELASI");
+            storage::WorkArea& rel = *t_.customers;
             const Prefix customers(p_.code);
             walk_range(rel, rel.field("RELASI"), Range(customers.text(), customers.text()),
                        [&](std::string_view code) { customer(std::string(code)); });
@@ -70,7 +70,7 @@ public:
 
 private:
     void customer(const std::string& code) {
-        LedgerRow l(data::ws().area("PIUTANG"));
+        LedgerRow l(*t_.ledger);
         const KindFilter kinds;
         const Prefix types(p_.tipe);
         const std::string first = dtos(p_.period.from), last = dtos(p_.period.to);
@@ -140,10 +140,11 @@ private:
         pg.line(rule_);
     }
 
+    const LedgerTables& t_;
     const EvaluationParams& p_;
     std::string rule_;
     Pager pager_;
-    CustomerNames names_;
+    CustomerNames names_{*t_.customers};
     Evaluation total_;
 };
 
@@ -166,12 +167,13 @@ Screen<EvaluationParams> make_screen(bool groups) {
 }
 
 void run(bool groups) {
-    if (!evaluation_open(groups)) return;
+    LedgerTables t;
+    if (!evaluation_open(t, groups)) return;
     Screen<EvaluationParams> screen = make_screen(groups);
     Run<EvaluationParams> r;
     r.base.groups = groups;
-    r.build = [](const EvaluationParams& p) {
-        produce(PagesOut{.build = [&](Sink& out) { return evaluation_text(p, out), true; },
+    r.build = [&t](const EvaluationParams& p) {
+        produce(PagesOut{.build = [&](Sink& out) { return evaluation_text(t, p, out), true; },
                          .width = evaluation_width(p.groups) + 1,
                          .title = p.groups ? "EVALUASI per GROUP RELASI" : "EVALUASI per RELASI",
                          .fixed = 26,
@@ -186,15 +188,15 @@ void run(bool groups) {
 
 int evaluation_width(bool groups) { return static_cast<int>(columns(groups).back().size()); }
 
-bool evaluation_open(bool groups) {
-    std::vector<TableOpen> t = {{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}},
-                                {"Tipe", {"Tipe"}}};
+bool evaluation_open(LedgerTables& t, bool groups) {
+    std::vector<AreaOpen> o = {{&t.customers, "Relasi", {"Relasi"}}, {nullptr, "Setup", {"Setup"}},
+                               {nullptr, "General", {"General"}}, {nullptr, "Tipe", {"Tipe"}}};
     if (groups) {
-        t.push_back({"otl_grp", {"otl_grp"}});
-        t.push_back({"otl_mbr", {"otl_mbr", "otl_mbr2"}});
+        o.push_back({&t.groups, "otl_grp", {"otl_grp"}});
+        o.push_back({&t.members, "otl_mbr", {"otl_mbr", "otl_mbr2"}});
     }
-    if (!open_tables(t)) return false;
-    if (books::open_piutang(books::PIUTANG1)) return true;
+    if (!open_areas(o)) return false;
+    if ((t.ledger = open_ledger(books::PIUTANG1))) return true;
     data::close_all();
     return false;
 }
@@ -202,15 +204,15 @@ bool evaluation_open(bool groups) {
 namespace {
 
 // One try of evaluation_text (write_whole runs it again when a save came in between).
-void evaluation_text_try(const EvaluationParams& p, Sink& out) {
-    Report r(p, out);
+void evaluation_text_try(const LedgerTables& t, const EvaluationParams& p, Sink& out) {
+    Report r(t, p, out);
     r.run();
 }
 
 }  // namespace
 
-void evaluation_text(const EvaluationParams& p, Sink& out) {
-    reports::write_whole({"PIUTANG"}, out, [&] { evaluation_text_try(p, out); });
+void evaluation_text(const LedgerTables& t, const EvaluationParams& p, Sink& out) {
+    reports::write_whole({"PIUTANG"}, out, [&] { evaluation_text_try(t, p, out); });
 }
 
 void PTBPD2() { run(false); }

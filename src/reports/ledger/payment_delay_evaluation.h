@@ -3,6 +3,7 @@
 #include <string>
 
 #include "reports/kernel/period.h"
+#include "reports/kernel/open.h"
 #include "reports/kernel/sink.h"
 #include "storage/date.h"
 
@@ -17,8 +18,8 @@ struct EvaluationParams {
 };
 
 // Opens the ledger (PIUTANG1) and, for the groups, OTL_GRP and OTL_MBR.
-bool evaluation_open(bool groups);
-void evaluation_text(const EvaluationParams& p, Sink& out);
+bool evaluation_open(LedgerTables& t, bool groups);
+void evaluation_text(const LedgerTables& t, const EvaluationParams& p, Sink& out);
 // Heading lines of the two reports (the widest gives the viewer's width).
 int evaluation_width(bool groups);
 void PTBPD2();

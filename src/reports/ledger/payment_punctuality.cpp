@@ -67,8 +67,8 @@ struct GiroDated {
 
 class Report {
 public:
-    Report(const PenaltyParams& p, Sink& out)
-        : p_(p), pager_(out, [this](Pager& pg) { heading(pg); }, [](Pager& pg) { pg.line(rule(kWidth)); }) {
+    Report(const LedgerTables& t, const PenaltyParams& p, Sink& out)
+        : t_(t), p_(p), pager_(out, [this](Pager& pg) { heading(pg); }, [](Pager& pg) { pg.line(rule(kWidth)); }) {
         except_ = p.except;
         except_.resize(std::max<std::size_t>(except_.size(), 30), ' ');
     }
@@ -76,7 +76,7 @@ public:
     void run() {
         pager_.count_from(1);  // the line under the heading
         pager_.start();
-        storage::WorkArea& rel = data::ws().area("RELASI");
+        storage::WorkArea& rel = *t_.customers;
         const Prefix customers(p_.customer);
         std::unordered_set<std::string> known;
         walk_range(rel, rel.field("RELASI"), Range(customers.text(), customers.text()),
@@ -96,8 +96,7 @@ private:
     // budget: walking the index reads every record on its own. Every row is copied (the
     // invoice's head is its first row); those of the period and types are listed.
     void listed(const Prefix& customers, const std::unordered_set<std::string>& known) {
-        storage::WorkArea& area = data::ws().area("PIUTANG");
-        storage::WorkArea& giro = data::ws().area("GIRO");
+        storage::WorkArea &area = *t_.ledger, &giro = *t_.giros;
         LedgerRow l(area);
         const Prefix types(p_.tipe);
         const std::string first = dtos(p_.period.from), last = dtos(p_.period.to);
@@ -295,6 +294,7 @@ private:
         pg.line(rule(kWidth));
     }
 
+    const LedgerTables& t_;
     const PenaltyParams& p_;
     Pager pager_;
     std::string except_;
@@ -318,25 +318,29 @@ Screen<PenaltyParams> make_screen() {
 
 }  // namespace
 
-bool penalty_open() {
-    if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}, {"Tipe", {"Tipe"}}}))
+bool penalty_open(LedgerTables& t) {
+    if (!open_areas({{&t.customers, "Relasi", {"Relasi"}},
+                     {nullptr, "Setup", {"Setup"}},
+                     {nullptr, "General", {"General"}},
+                     {nullptr, "Tipe", {"Tipe"}}}))
         return false;
-    if (books::open_piutang(books::PIUTANG1) && books::open_giro(books::GIRO1)) return true;
+    if ((t.ledger = open_ledger(books::PIUTANG1)) && (t.giros = open_register(books::GIRO1))) return true;
     data::close_all();
     return false;
 }
 
-void penalty_text(const PenaltyParams& p, Sink& out) {
-    Report r(p, out);
+void penalty_text(const LedgerTables& t, const PenaltyParams& p, Sink& out) {
+    Report r(t, p, out);
     r.run();
 }
 
 void PENALTY() {
-    if (!penalty_open()) return;
+    LedgerTables t;
+    if (!penalty_open(t)) return;
     Screen<PenaltyParams> screen = make_screen();
     Run<PenaltyParams> r;
-    r.build = [](const PenaltyParams& p) {
-        produce(PagesOut{.build = [&](Sink& out) { return penalty_text(p, out), true; },
+    r.build = [&t](const PenaltyParams& p) {
+        produce(PagesOut{.build = [&](Sink& out) { return penalty_text(t, p, out), true; },
                          .width = 146, .title = "Reward & Penalty Pembayaran", .fixed = 26, .header_lines = 4});
     };
     run_report(screen, r);

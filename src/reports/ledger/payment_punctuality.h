@@ -3,6 +3,7 @@
 #include <string>
 
 #include "reports/kernel/period.h"
+#include "reports/kernel/open.h"
 #include "reports/kernel/sink.h"
 #include "storage/date.h"
 
@@ -17,8 +18,8 @@ struct PenaltyParams {
 };
 
 // Opens the ledger (PIUTANG1) and GIRO (GIRO1).
-bool penalty_open();
-void penalty_text(const PenaltyParams& p, Sink& out);
+bool penalty_open(LedgerTables& t);
+void penalty_text(const LedgerTables& t, const PenaltyParams& p, Sink& out);
 void PENALTY();
 
 }  // namespace reports::ledger

@@ -67,8 +67,7 @@ struct Sums {
 // (NOMOR+FORM, equal keys by record number). Every register row in record order: NOMOR,
 // FORM, the record number and TANGGAL.
 template <class F>
-void each_register_row(F&& f) {
-    storage::WorkArea& g = data::ws().area("GIRO");
+void each_register_row(storage::WorkArea& g, F&& f) {
     const int f_nomor = g.field("NOMOR"), f_form = g.field("FORM"), f_tanggal = g.field("TANGGAL");
     const int order = g.order();
     g.set_order(0);
@@ -145,8 +144,8 @@ public:
 // order and sorted by that key (then record number, as the index keeps equal keys):
 // walking the index reads every record on its own. All rows of a receipt share the key's
 // KDCB+TT, so a receipt's selected lines stay together as they do in the index.
-void walk(const Pl3Params& p, bool sheet, Out& out) {
-    LedgerRow l(data::ws().area("PIUTANG"));
+void walk(const Pl3Tables& tables, const Pl3Params& p, bool sheet, Out& out) {
+    LedgerRow l(*tables.ledger);
     storage::WorkArea& a = l.area();
     const int f_cecking = a.field("CECKING");
     const Prefix branch(p.branch), customer(p.customer), sales(p.sales);
@@ -170,7 +169,7 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
     // order (NOTA+FORM, then record number) gives the invoice's date and due date, read
     // in the same pass as the lines, so that they too come from one state of the ledger.
     const bool listed = join_sorted<JournalPick>(
-        {&a, &data::ws().area("GIRO")}, journal_join(l.copy_size()),
+        {&a, tables.register_rows}, journal_join(l.copy_size()),
         [&](SortedJoin& j) {
             SortedLookup& giro = j.lookup(kRegister);
             SortedLookup& invoices = j.lookup(kInvoices);
@@ -198,7 +197,7 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
         },
         // The lines wait in their runs while the register is read.
         [&](SortedJoin& j) {
-            each_register_row([&](std::string_view nomor, std::string_view form, std::uint32_t rec, storage::Date date) {
+            each_register_row(*tables.register_rows, [&](std::string_view nomor, std::string_view form, std::uint32_t rec, storage::Date date) {
                 RegisterRow t{};
                 put_key(t.nomor, nomor, sizeof t.nomor);
                 put_key(t.form, form, sizeof t.form);
@@ -241,9 +240,9 @@ const Pic& pic_hsmall_sp() { static const Pic p("###,###,###.## "); return p; }
 
 class TextOut : public Out {
 public:
-    TextOut(const Pl3Params& p, Sink& sink)
+    TextOut(const Pl3Tables& t, const Pl3Params& p, Sink& sink)
         : p_(p), branch_label_(shell::KETCABANG(trim(p.branch))),
-          pager_(sink, [this](Pager& pg) { heading(pg); }, [this](Pager& pg) { closing(pg); }) {
+          pager_(sink, [this](Pager& pg) { heading(pg); }, [this](Pager& pg) { closing(pg); }), names_(*t.customers) {
         pager_.count_from(1);  // the line under the heading
         pager_.start();
     }
@@ -325,7 +324,7 @@ private:
 
 class SheetOut : public Out {
 public:
-    SheetOut(const Pl3Params& p, sheet::Workbook& wb) : wb_(wb) {
+    SheetOut(const Pl3Tables& t, const Pl3Params& p, sheet::Workbook& wb) : wb_(wb), names_(*t.customers) {
         wb_.set_font("Arial", 10);
         wb_.text(1, 1, "PELUNASAN PIUTANG TT");
         wb_.text(2, 1, "PERIODE " + p.period.from.dmy() + " s/d " + p.period.to.dmy());
@@ -419,32 +418,34 @@ Screen<Pl3Params> make_screen(bool by_input) {
 
 }  // namespace
 
-std::pair<storage::Date, storage::Date> CARITANGGALNOTA(std::string_view nota) {
-    storage::WorkArea& j = data::ws().area("JUALAN");
+std::pair<storage::Date, storage::Date> CARITANGGALNOTA(storage::WorkArea& j, std::string_view nota) {
     const std::string key = pad(nota, 20) + std::string(books::kPiutPlus);
     if (!j.seek(key) || std::string(j.raw("NOTA")) + std::string(j.raw("FORM")) != key) return {};
     return {j.date("TANGGAL"), j.date("TEMPO")};
 }
 
-bool pl3_open() {
-    if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"Tipe", {"Tipe"}}, {"General", {"General"}}}))
+bool pl3_open(Pl3Tables& t) {
+    if (!open_areas({{&t.customers, "Relasi", {"Relasi"}},
+                     {nullptr, "Setup", {"Setup"}},
+                     {nullptr, "Tipe", {"Tipe"}},
+                     {nullptr, "General", {"General"}}}))
         return false;
-    if (books::open_giro(books::GIRO2) && books::open_piutang(books::PIUTANG3, "JUALAN") &&
-        books::open_piutang(books::PIUTANG4))
+    if ((t.register_rows = open_register(books::GIRO2)) && (t.invoices = open_ledger(books::PIUTANG3, "JUALAN")) &&
+        (t.ledger = open_ledger(books::PIUTANG4)))
         return true;
     data::close_all();
     return false;
 }
 
-void pl3_text(const Pl3Params& p, Sink& out) {
-    TextOut t(p, out);
-    walk(p, false, t);
-    t.finish();
+void pl3_text(const Pl3Tables& t, const Pl3Params& p, Sink& out) {
+    TextOut text(t, p, out);
+    walk(t, p, false, text);
+    text.finish();
 }
 
-void pl3_sheet(const Pl3Params& p, sheet::Workbook& wb) {
-    SheetOut s(p, wb);
-    walk(p, true, s);
+void pl3_sheet(const Pl3Tables& t, const Pl3Params& p, sheet::Workbook& wb) {
+    SheetOut s(t, p, wb);
+    walk(t, p, true, s);
     s.finish();
 }
 
@@ -453,21 +454,22 @@ void PL3(int mode) {
         data::close_all();
         return;
     }
-    if (!pl3_open()) return;
+    Pl3Tables t;
+    if (!pl3_open(t)) return;
     const bool by_input = mode != 0;
     Screen<Pl3Params> screen = make_screen(by_input);
     Run<Pl3Params> r;
     r.base.by_input = by_input;
-    r.build = [](const Pl3Params& p) {
+    r.build = [&t](const Pl3Params& p) {
         produce(Output{
             .title = "Output laporan",
             .buttons = {"Excell", "Monitor"},
             .pages_button = 2,
             .book_button = 1,
             .pages_otherwise = true,
-            .pages = {.build = [&](Sink& out) { return pl3_text(p, out), true; },
+            .pages = {.build = [&](Sink& out) { return pl3_text(t, p, out), true; },
                       .width = 236, .title = "DAFTAR PENERIMAAN PIUTANG ", .fixed = 40, .header_lines = 5},
-            .book = {.stem = "TERIMA", .fill = [&](sheet::Workbook& wb) { return pl3_sheet(p, wb), true; },
+            .book = {.stem = "TERIMA", .fill = [&](sheet::Workbook& wb) { return pl3_sheet(t, p, wb), true; },
                      .progress = ProgressLine{"Record :", ""}},
         });
     };

@@ -33,17 +33,19 @@ std::string company_name(std::string_view id) {
 
 }  // namespace
 
-bool pl11_open() {
-    if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}})) return false;
-    if (books::open_piutang(books::PIUTANG5)) return true;
+bool pl11_open(LedgerTables& t) {
+    if (!open_areas({{&t.customers, "Relasi", {"Relasi"}}, {nullptr, "Setup", {"Setup"}},
+                     {nullptr, "General", {"General"}}}))
+        return false;
+    if ((t.ledger = open_ledger(books::PIUTANG5))) return true;
     data::close_all();
     return false;
 }
 
-std::vector<Pl11Row> pl11_fill(const Pl11Params& p) {
+std::vector<Pl11Row> pl11_fill(const LedgerTables& t, const Pl11Params& p) {
     // The walk in PIUTANG5 order sees the ledger as one state: run again when a save came in
     // between.
-    return reports::gathered_whole({&data::ws().area("PIUTANG")}, [&]() -> std::vector<Pl11Row> {
+    return reports::gathered_whole({t.ledger}, [&]() -> std::vector<Pl11Row> {
         const std::size_t n = p.columns.size();
         std::size_t total_col = n;
         for (std::size_t c = 0; c < n; ++c)
@@ -53,7 +55,7 @@ std::vector<Pl11Row> pl11_fill(const Pl11Params& p) {
         const KindFilter kinds(p.company);
         const std::string first = dtos(p.period.from), last = dtos(p.period.to);
         std::vector<Pl11Row> rows;
-        LedgerRow l(data::ws().area("PIUTANG"));
+        LedgerRow l(*t.ledger);
         if (!l.area().seek(salesmen.from())) return rows;
         while (!l.eof() && !salesmen.above(l.sales())) {
             Pl11Row r;
@@ -260,11 +262,12 @@ void PL11() {
                         LayoutRules{.total_column = true, .codes_once = true, .keep_typed = true});
     Screen<Pl11Params> s("", 1, 0, 23, 79);
     make_screen(s, layout);
-    const auto build = [](Pl11Params p) {
+    LedgerTables t;
+    const auto build = [&t](Pl11Params p) {
         for (std::string* x : {&p.code, &p.name, &p.sales_from, &p.sales_to, &p.customer}) *x = std::string(trim(*x));
         shell::WARNING("Tunggu sedang mengambil data");
-        if (data::ws().area("PIUTANG").seek(p.sales_from)) {
-            const auto rows = pl11_fill(p);
+        if (t.ledger->seek(p.sales_from)) {
+            const auto rows = pl11_fill(t, p);
             shell::WARNING("");
             produce(PagesOut{.build = [&](Sink& out) { return pl11_text(p, rows, out), true; },
                              .width = static_cast<int>(134 + 14 * pl11_first_part(p.columns.size()) + 2),
@@ -272,7 +275,7 @@ void PL11() {
         }
         shell::WARNING("");
     };
-    layout.run(pl11_open, s, build, true);
+    layout.run([&t] { return pl11_open(t); }, s, build, true);
 }
 
 }  // namespace reports::receipts

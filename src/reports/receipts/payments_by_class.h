@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "reports/kernel/open.h"
 #include "reports/kernel/sink.h"
 #include "reports/kernel/period.h"
 #include "storage/date.h"
@@ -31,10 +32,10 @@ struct Pl11Row {
 
 // Opens RELASI, SETUP, GENERAL and the ledger in PIUTANG5 order; false when one fails
 // (all closed).
-bool pl11_open();
+bool pl11_open(LedgerTables& t);
 // The invoices of the salesman range with a column sum or an open balance; empty when
 // the first salesman is not in the ledger.
-std::vector<Pl11Row> pl11_fill(const Pl11Params& p);
+std::vector<Pl11Row> pl11_fill(const LedgerTables& t, const Pl11Params& p);
 // Columns on the main page part: added while its width stays below 224, at most 7.
 std::size_t pl11_first_part(std::size_t columns);
 void pl11_text(const Pl11Params& p, const std::vector<Pl11Row>& rows, Sink& out);

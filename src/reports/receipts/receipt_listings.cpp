@@ -64,9 +64,9 @@ void put_sums(Line& ln, const Sums& s, const std::array<bool, 7>& shown) {
 
 }  // namespace
 
-bool ltt_open() {
-    if (!reports::open_tables({{"Relasi", {"Relasi"}}}) || !open_piutang(PIUTANG1, "invoice") ||
-        !books::open_giro(books::GIRO2) || !open_piutang(PIUTANG2)) {
+bool ltt_open(LttTables& t) {
+    if (!reports::open_tables({{"Relasi", {"Relasi"}}}) || !(t.invoices = reports::open_ledger(PIUTANG1, "invoice")) ||
+        !(t.giros = reports::open_register(books::GIRO2)) || !(t.ledger = reports::open_ledger(PIUTANG2))) {
         data::close_all();
         return false;
     }
@@ -76,10 +76,8 @@ bool ltt_open() {
 namespace {
 
 // One try of ltt_text (write_whole runs it again when a save came in between).
-void ltt_text_try(const LttParams& p, reports::Sink& out) {
-    storage::WorkArea& a = data::ws().area("PIUTANG");
-    storage::WorkArea& inv = data::ws().area("invoice");
-    storage::WorkArea& gr = data::ws().area("GIRO");
+void ltt_text_try(const LttTables& t, const LttParams& p, reports::Sink& out) {
+    storage::WorkArea &a = *t.ledger, &inv = *t.invoices, &gr = *t.giros;
     Sums tot{};
     for (auto& d : tot) d = Decimal(0, 2);
     Line ln;
@@ -154,12 +152,13 @@ void ltt_text_try(const LttParams& p, reports::Sink& out) {
 
 }  // namespace
 
-void ltt_text(const LttParams& p, reports::Sink& out) {
-    reports::write_whole({"PIUTANG", "GIRO"}, out, [&] { ltt_text_try(p, out); });
+void ltt_text(const LttTables& t, const LttParams& p, reports::Sink& out) {
+    reports::write_whole({"PIUTANG", "GIRO"}, out, [&] { ltt_text_try(t, p, out); });
 }
 
 void LTT() {
-    if (!ltt_open()) return;
+    LttTables t;
+    if (!ltt_open(t)) return;
     reports::Screen<LttParams> s("LAPORAN TT", 7, 20, 15, 60);
     s.code(&LttParams::relasi, 8, 38, 9, "Relasi : ", 22);
     s.code(&LttParams::sales, 9, 38, 4, "Kode Sales : ", 22);
@@ -170,8 +169,8 @@ void LTT() {
     giro.initial = giro.value = storage::Value::date(Date{});
     s.number(&LttParams::lines, 14, 38, 50, "99", "Baris/Halaman : ", 22);
     reports::Run<LttParams> r;
-    r.build = [](LttParams p) {
-        reports::produce(reports::PagesOut{.build = [&](reports::Sink& out) { return ltt_text(p, out), true; },
+    r.build = [&t](LttParams p) {
+        reports::produce(reports::PagesOut{.build = [&](reports::Sink& out) { return ltt_text(t, p, out), true; },
                                            .width = static_cast<int>(kLttWidth),
                                            .title = "DAFTAR PENERIMAAN PIUTANG ",
                                            .progress = std::nullopt});
@@ -205,8 +204,9 @@ void add_sales(SalesSums& s, std::string_view ktr, Decimal v) {
 
 }  // namespace
 
-bool rtbysls_open() {
-    if (!reports::open_tables({{"Sales", {"Sales"}}, {"Setup", {"Setup"}}}) || !open_piutang(PIUTANG6)) {
+bool rtbysls_open(reports::LedgerTables& t) {
+    if (!reports::open_areas({{&t.salesmen, "Sales", {"Sales"}}, {nullptr, "Setup", {"Setup"}}}) ||
+        !(t.ledger = reports::open_ledger(PIUTANG6))) {
         data::close_all();
         return false;
     }
@@ -216,9 +216,9 @@ bool rtbysls_open() {
 namespace {
 
 // One try of EXCELLTTBYSALES (write_whole runs it again when a save came in between).
-void EXCELLTTBYSALES_try(const RtbyslsParams& p, sheet::Workbook& wb) {
-    storage::WorkArea& a = data::ws().area("PIUTANG");
-    storage::WorkArea* sales = data::ws().find("Sales");
+void EXCELLTTBYSALES_try(const reports::LedgerTables& t, const RtbyslsParams& p, sheet::Workbook& wb) {
+    storage::WorkArea& a = *t.ledger;
+    storage::WorkArea* sales = t.salesmen;
     struct Row {
         std::string code;
         SalesSums sums;
@@ -284,12 +284,13 @@ void EXCELLTTBYSALES_try(const RtbyslsParams& p, sheet::Workbook& wb) {
 
 }  // namespace
 
-void EXCELLTTBYSALES(const RtbyslsParams& p, sheet::Workbook& wb) {
-    reports::write_whole({"PIUTANG"}, wb, [&] { EXCELLTTBYSALES_try(p, wb); });
+void EXCELLTTBYSALES(const reports::LedgerTables& t, const RtbyslsParams& p, sheet::Workbook& wb) {
+    reports::write_whole({"PIUTANG"}, wb, [&] { EXCELLTTBYSALES_try(t, p, wb); });
 }
 
 void RTBYSLS() {
-    if (!rtbysls_open()) return;
+    reports::LedgerTables t;
+    if (!rtbysls_open(t)) return;
     reports::Screen<RtbyslsParams> s("REKAP TT by SALES", 9, 20, 14, 60);
     s.code(&RtbyslsParams::cabang, 10, 38, 6, "Kode Cabang : ", 22).valid =
         shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, true); });
@@ -300,9 +301,9 @@ void RTBYSLS() {
     r.check = [](const RtbyslsParams& p) {
         return trim(p.cabang).empty() ? reports::Step::Leave : reports::Step::Go;
     };
-    r.build = [](RtbyslsParams p) {
-        reports::produce(
-            reports::BookOut{.stem = "RTSALES", .fill = [&](sheet::Workbook& wb) { return EXCELLTTBYSALES(p, wb), true; }});
+    r.build = [&t](RtbyslsParams p) {
+        reports::produce(reports::BookOut{.stem = "RTSALES",
+                                          .fill = [&](sheet::Workbook& wb) { return EXCELLTTBYSALES(t, p, wb), true; }});
     };
     reports::run_report(s, r);
     data::close_all();

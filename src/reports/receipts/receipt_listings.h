@@ -3,6 +3,7 @@
 // salesman (RTBYSLS).
 #include <string>
 
+#include "reports/kernel/open.h"
 #include "storage/date.h"
 #include "reports/kernel/period.h"
 
@@ -23,16 +24,22 @@ struct LttParams {
     storage::Date giro_from;  // giro_from empty: no limit
     int lines = 50;
 };
-bool ltt_open();
-void ltt_text(const LttParams& p, reports::Sink& out);
+// The tables LTT reads, as ltt_open opens them.
+struct LttTables {
+    storage::WorkArea* ledger = nullptr;    // PIUTANG in PIUTANG2 order
+    storage::WorkArea* invoices = nullptr;  // the ledger again as "invoice", PIUTANG1 order
+    storage::WorkArea* giros = nullptr;     // GIRO in GIRO2 order
+};
+bool ltt_open(LttTables& t);
+void ltt_text(const LttTables& t, const LttParams& p, reports::Sink& out);
 
 // RTBYSLS: PIUTANG on PIUTANG6, SALES.
 struct RtbyslsParams {
     std::string cabang, relasi;
     reports::Period period;
 };
-bool rtbysls_open();
-void EXCELLTTBYSALES(const RtbyslsParams& p, sheet::Workbook& wb);
+bool rtbysls_open(reports::LedgerTables& t);
+void EXCELLTTBYSALES(const reports::LedgerTables& t, const RtbyslsParams& p, sheet::Workbook& wb);
 
 void LTT();
 void RTBYSLS();

@@ -40,9 +40,8 @@ struct SalesRow {
 // the ledger that the master lacks (blank name).
 class SalesRows {
 public:
-    SalesRows() {
+    explicit SalesRows(storage::WorkArea& s) {
         rows_.push_back({"####", "  ** J U M L A H ** ", {}});
-        storage::WorkArea& s = data::ws().area("SALES");
         const int f_sales = s.field("SALES"), f_nama = s.field_index("NAMA");
         for (s.go_top(); !s.eof(); s.skip(1))
             rows_.push_back({fit(s.raw(f_sales), 4), f_nama >= 0 ? fit(s.raw(f_nama), 20) : fit("", 20), {}});
@@ -179,16 +178,18 @@ std::string real_month_labels(storage::Date end) {
            label("    50 % ", m[2]) + label(nine, m[3]) + label("    25 % ", m[3]) + label("     s/d ", m[4]);
 }
 
-bool pl7t_open() {
-    if (!open_tables({{"Setup", {"Setup"}}, {"Sales", {"Sales"}}, {"Tipe", {"Tipe"}}})) return false;
-    if (books::open_piutang(books::PIUTANG1)) return true;
+bool pl7t_open(LedgerTables& t) {
+    if (!open_areas({{nullptr, "Setup", {"Setup"}}, {&t.salesmen, "Sales", {"Sales"}}, {nullptr, "Tipe", {"Tipe"}}}))
+        return false;
+    if ((t.ledger = open_ledger(books::PIUTANG1))) return true;
     data::close_all();
     return false;
 }
 
-bool pl7i_open() {
-    if (!open_tables({{"Setup", {"Setup"}}, {"Sales", {"Sales"}}, {"Tipe", {"Tipe"}}})) return false;
-    if (books::open_piutang(books::PIUTANG6, "target") && books::open_piutang(books::PIUTANG3, "master"))
+bool pl7i_open(LedgerTables& t) {
+    if (!open_areas({{nullptr, "Setup", {"Setup"}}, {&t.salesmen, "Sales", {"Sales"}}, {nullptr, "Tipe", {"Tipe"}}}))
+        return false;
+    if ((t.ledger = open_ledger(books::PIUTANG6, "target")) && books::open_piutang(books::PIUTANG3, "master"))
         return true;
     data::close_all();
     return false;
@@ -212,12 +213,12 @@ struct RealSums {
 
 }  // namespace
 
-void pl7t_text(const RealParams& p, Sink& out) {
-    SalesRows rows;
+void pl7t_text(const LedgerTables& t, const RealParams& p, Sink& out) {
+    SalesRows rows(*t.salesmen);
     const auto months = month_keys(p.period.to);
     const Prefix customers(p.customer), tipe(p.tipe);
     const KindFilter kind;
-    LedgerRow l(data::ws().area("PIUTANG"));
+    LedgerRow l(*t.ledger);
     const std::string from = dtos(p.period.from), to = dtos(p.period.to);
     // In one pass in record order: walking PIUTANG1 reads every record on its own.
     scan_invoices<RealSums>(
@@ -280,11 +281,11 @@ constexpr std::size_t kPl7iBudget = std::size_t(32) << 20;
 
 }  // namespace
 
-void pl7i_text(const RealParams& p, Sink& out) {
-    SalesRows rows;
+void pl7i_text(const LedgerTables& t, const RealParams& p, Sink& out) {
+    SalesRows rows(*t.salesmen);
     const auto months = month_keys(p.period.to);
     const Prefix customers(p.customer), branch(p.branch), tipe(p.tipe), nota(p.nota);
-    storage::WorkArea& area = data::ws().area("target");
+    storage::WorkArea& area = *t.ledger;
     LedgerRow l(area);
     // From the first row of the start date's month (or the first after it when that
     // month has none) to the end date. The receipt lines meet the head of their invoice
@@ -390,12 +391,13 @@ void run(bool per_receipt) {
         data::close_all();
         return;
     }
-    if (!(per_receipt ? pl7i_open() : pl7t_open())) return;
+    LedgerTables t;
+    if (!(per_receipt ? pl7i_open(t) : pl7t_open(t))) return;
     Screen<RealParams> screen = make_screen(per_receipt);
     Run<RealParams> r;
     r.long_process = true;
-    r.build = [per_receipt](RealParams p) {
-        produce(PagesOut{.build = [&](Sink& out) { return (per_receipt ? pl7i_text(p, out) : pl7t_text(p, out)), true; },
+    r.build = [per_receipt, &t](RealParams p) {
+        produce(PagesOut{.build = [&](Sink& out) { return (per_receipt ? pl7i_text(t, p, out) : pl7t_text(t, p, out)), true; },
                          .width = per_receipt ? 206 : 221,
                          .title = "REKAP PENERIMAAN ",
                          .fixed = 25,

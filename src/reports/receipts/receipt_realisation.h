@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "reports/kernel/open.h"
 #include "reports/kernel/sink.h"
 #include "reports/kernel/period.h"
 #include "storage/date.h"
@@ -28,10 +29,10 @@ std::string real_month_labels(storage::Date end);
 
 // Opens SETUP, SALES, TIPE and the ledger: PL7T in PIUTANG1 order; PL7I as "target"
 // (PIUTANG6) and "master" (PIUTANG3).
-bool pl7t_open();
-bool pl7i_open();
-void pl7t_text(const RealParams& p, Sink& out);
-void pl7i_text(const RealParams& p, Sink& out);
+bool pl7t_open(LedgerTables& t);
+bool pl7i_open(LedgerTables& t);
+void pl7t_text(const LedgerTables& t, const RealParams& p, Sink& out);
+void pl7i_text(const LedgerTables& t, const RealParams& p, Sink& out);
 void PL7T();
 void PL7I();
 

@@ -95,8 +95,8 @@ void add_receipt(ClassSums& s, int cls, std::int64_t k) {
 // invoices are gathered in one pass in record order (walking the index reads every
 // record on its own).
 template <class Fn>
-void each_invoice(const Pl7Params& p, bool by_salesman, Fn&& each) {
-    LedgerRow l(data::ws().area("PIUTANG"));
+void each_invoice(storage::WorkArea& ledger, const Pl7Params& p, bool by_salesman, Fn&& each) {
+    LedgerRow l(ledger);
     const Prefix customers(p.customer), company(p.company), branch(p.branch), nota(p.nota), tipe(p.tipe);
     const Prefix sales(by_salesman ? std::string_view{} : std::string_view(p.sales));
     const KindFilter kind(p.company);
@@ -183,33 +183,36 @@ void sums(Line& ln, const Recap& r) {
 
 }  // namespace
 
-bool pl7_open(bool salesmen, bool groups) {
-    if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}, {"Tipe", {"Tipe"}}}))
+bool pl7_open(LedgerTables& t, bool salesmen, bool groups) {
+    if (!open_areas({{&t.customers, "Relasi", {"Relasi"}},
+                     {nullptr, "Setup", {"Setup"}},
+                     {nullptr, "General", {"General"}},
+                     {&t.types, "Tipe", {"Tipe"}}}))
         return false;
     // One open per statement: the lists' temporaries are then made and destroyed on
     // every path.
-    bool ok = books::open_piutang(books::PIUTANG1);
-    if (ok && salesmen) ok = open_tables({{"Sales", {"Sales"}}});
-    if (ok && groups) ok = open_tables({{"otl_grp", {"otl_grp"}}, {"otl_mbr", {"otl_mbr"}}});
+    bool ok = (t.ledger = open_ledger(books::PIUTANG1)) != nullptr;
+    if (ok && salesmen) ok = open_areas({{&t.salesmen, "Sales", {"Sales"}}});
+    if (ok && groups) ok = open_areas({{&t.groups, "otl_grp", {"otl_grp"}}, {&t.members, "otl_mbr", {"otl_mbr"}}});
     if (!ok) data::close_all();
     return ok;
 }
 
-void pl7_text(const Pl7Params& p, Sink& out) {
+void pl7_text(const LedgerTables& tables, const Pl7Params& p, Sink& out) {
     struct TypeRow {
         std::string name, code;
         Recap sums;
     };
     std::vector<TypeRow> rows;
     {
-        storage::WorkArea& t = data::ws().area("TIPE");
+        storage::WorkArea& t = *tables.types;
         const int f_tipe = t.field("TIPE"), f_nama = t.field_index("NM_TIPE");
         for (t.go_top(); !t.eof(); t.skip(1))
             rows.push_back({f_nama >= 0 ? std::string(t.raw(f_nama)) : std::string(), std::string(t.raw(f_tipe)), {}});
     }
     TypeRow other{"Tipe Lain-Lain      ", "  ", {}};
     Recap total;
-    each_invoice(p, false, [&](const InvoiceHead& h, const Recap& r) {
+    each_invoice(*tables.ledger, p, false, [&](const InvoiceHead& h, const Recap& r) {
         std::string code = h.tipe;
         if (code == "T ") code = "TB";
         if (h.tempo.empty()) code = "KS";
@@ -242,7 +245,7 @@ void pl7_text(const Pl7Params& p, Sink& out) {
     footing(out);
 }
 
-void pl7o_text(const Pl7Params& p, Sink& out) {
+void pl7o_text(const LedgerTables& t, const Pl7Params& p, Sink& out) {
     struct SalesRow {
         std::string code, name;
         Recap sums;
@@ -251,7 +254,7 @@ void pl7o_text(const Pl7Params& p, Sink& out) {
     std::vector<SalesRow> rows;
     rows.push_back({"    ", "* J U M L A H * ", {}, {}, {}});
     {
-        storage::WorkArea& s = data::ws().area("SALES");
+        storage::WorkArea& s = *t.salesmen;
         const int f_sales = s.field("SALES"), f_nama = s.field_index("NAMA");
         for (s.go_top(); !s.eof(); s.skip(1))
             rows.push_back({std::string(s.raw(f_sales)), f_nama >= 0 ? fit(s.raw(f_nama), 16) : fit("", 16), {}, {}, {}});
@@ -261,7 +264,7 @@ void pl7o_text(const Pl7Params& p, Sink& out) {
         if (!r[kKredit + kJumlah].is_zero()) row.kr.insert(h.relasi);
         if (!r[kTunai + kJumlah].is_zero()) row.tn.insert(h.relasi);
     };
-    each_invoice(p, true, [&](const InvoiceHead& h, const Recap& r) {
+    each_invoice(*t.ledger, p, true, [&](const InvoiceHead& h, const Recap& r) {
         const std::string code = fit(h.sales, 4);
         std::size_t i = 1;
         while (i < rows.size() && rows[i].code != code) ++i;
@@ -329,13 +332,14 @@ void run(bool salesmen, bool groups) {
         data::close_all();
         return;
     }
-    if (!pl7_open(salesmen, groups)) return;
+    LedgerTables t;
+    if (!pl7_open(t, salesmen, groups)) return;
     Screen<Pl7Params> screen = make_screen(salesmen, groups);
     Run<Pl7Params> r;
     r.long_process = true;
-    r.build = [salesmen](Pl7Params p) {
+    r.build = [salesmen, &t](Pl7Params p) {
         p.progress = [](std::uint32_t rec) { screen::scr().put(24, 0, "Rec. " + std::to_string(rec) + "   "); };
-        produce(PagesOut{.build = [&](Sink& out) { return (salesmen ? pl7o_text(p, out) : pl7_text(p, out)), true; },
+        produce(PagesOut{.build = [&](Sink& out) { return (salesmen ? pl7o_text(t, p, out) : pl7_text(t, p, out)), true; },
                          .width = salesmen ? 212 : 204,
                          .title = "REKAP PENERIMAAN " + std::string(trim(p.customer)),
                          .fixed = 22,

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "reports/kernel/open.h"
 #include "reports/kernel/sink.h"
 #include "reports/kernel/period.h"
 #include "storage/date.h"
@@ -25,11 +26,11 @@ struct Pl7Params {
 
 // Opens RELASI, SETUP, GENERAL, TIPE, the ledger (PIUTANG1), SALES when `salesmen`,
 // OTL_GRP and OTL_MBR when `groups`; false when one fails (all closed).
-bool pl7_open(bool salesmen, bool groups);
+bool pl7_open(LedgerTables& t, bool salesmen, bool groups);
 // One page: the recap per type of receivable.
-void pl7_text(const Pl7Params& p, Sink& out);
+void pl7_text(const LedgerTables& t, const Pl7Params& p, Sink& out);
 // One page: the recap per salesman of the invoice.
-void pl7o_text(const Pl7Params& p, Sink& out);
+void pl7o_text(const LedgerTables& t, const Pl7Params& p, Sink& out);
 void PL7();
 void PL7O();
 void PL7G();

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "books/areas.h"
 #include "books/ledger.h"
 #include "reports/kernel/kernel.h"
 #include "sheet/workbook.h"
@@ -26,8 +27,7 @@ constexpr std::string_view kSheetFormat = "#,##0_);[Red](#,##0)";
 
 // The rows of the receipt number on PIUTANG7, whatever their branch or kind.
 template <class Fn>
-void each_ctt_row(const std::string& tt, Fn&& fn) {
-    storage::WorkArea& a = data::ws().area("PIUTANG");
+void each_ctt_row(storage::WorkArea& a, const std::string& tt, Fn&& fn) {
     const std::string key = pad(tt, kTtWidth);
     if (trim(tt).empty()) return;
     for (a.seek(key, true); !a.eof() && a.str("TT") == key; a.skip(1)) fn(a);
@@ -35,18 +35,18 @@ void each_ctt_row(const std::string& tt, Fn&& fn) {
 
 }  // namespace
 
-bool ctt_open() { return open_piutang(PIUTANG7); }
+storage::WorkArea* ctt_open() { return reports::open_ledger(PIUTANG7); }
 
-int ctt_count(const std::string& tt) {
+int ctt_count(storage::WorkArea& ledger, const std::string& tt) {
     int n = 0;
-    each_ctt_row(tt, [&](storage::WorkArea&) { ++n; });
+    each_ctt_row(ledger, tt, [&](storage::WorkArea&) { ++n; });
     return n;
 }
 
 namespace {
 
 // One try of ctt_text (write_whole runs it again when a save came in between).
-void ctt_text_try(const std::string& tt, int lines, reports::Sink& out) {
+void ctt_text_try(storage::WorkArea& ledger, const std::string& tt, int lines, reports::Sink& out) {
     Decimal total(0, 2);
     Line ln;
     reports::Pager pg(
@@ -67,7 +67,7 @@ void ctt_text_try(const std::string& tt, int lines, reports::Sink& out) {
     pg.start();
     static const Pic no("999 ");
     long n = 0;
-    each_ctt_row(tt, [&](storage::WorkArea& a) {
+    each_ctt_row(ledger, tt, [&](storage::WorkArea& a) {
         if (pg.rows() >= lines - 1) pg.next_page();
         const Decimal v = a.num("KREDIT");
         total += v;
@@ -82,14 +82,14 @@ void ctt_text_try(const std::string& tt, int lines, reports::Sink& out) {
 
 }  // namespace
 
-void ctt_text(const std::string& tt, int lines, reports::Sink& out) {
-    reports::write_whole({"PIUTANG"}, out, [&] { ctt_text_try(tt, lines, out); });
+void ctt_text(storage::WorkArea& ledger, const std::string& tt, int lines, reports::Sink& out) {
+    reports::write_whole({"PIUTANG"}, out, [&] { ctt_text_try(ledger, tt, lines, out); });
 }
 
 namespace {
 
 // One try of ctt_sheet (write_whole runs it again when a save came in between).
-void ctt_sheet_try(const std::string& tt, sheet::Workbook& wb) {
+void ctt_sheet_try(storage::WorkArea& ledger, const std::string& tt, sheet::Workbook& wb) {
     wb.text(1, 1, "NOMOR TT : " + std::string(reports::rtrim(tt)));
     const char* heads[] = {"NO", "TG. TT", "NOMOR NOTA", "CABANG", "SALES", "TIPE",
                            "RELASI", "KET", "NOMOR BUKTI", "TG. BUKTI", "JUMLAH"};
@@ -101,7 +101,7 @@ void ctt_sheet_try(const std::string& tt, sheet::Workbook& wb) {
         if (d.empty()) wb.empty(row, c);
         else wb.date(row, c, d);
     };
-    each_ctt_row(tt, [&](storage::WorkArea& a) {
+    each_ctt_row(ledger, tt, [&](storage::WorkArea& a) {
         wb.text(row, 1, std::to_string(++n));
         date(2, a.date("TANGGAL"));
         const char* fields[] = {"NOTA", "KDCB", "SALES", "TIPE", "RELASI", "KTR", "NOMOR"};
@@ -120,12 +120,13 @@ void ctt_sheet_try(const std::string& tt, sheet::Workbook& wb) {
 
 }  // namespace
 
-void ctt_sheet(const std::string& tt, sheet::Workbook& wb) {
-    reports::write_whole({"PIUTANG"}, wb, [&] { ctt_sheet_try(tt, wb); });
+void ctt_sheet(storage::WorkArea& ledger, const std::string& tt, sheet::Workbook& wb) {
+    reports::write_whole({"PIUTANG"}, wb, [&] { ctt_sheet_try(ledger, tt, wb); });
 }
 
 void CTT() {
-    if (!ctt_open()) return;
+    storage::WorkArea* ledger = ctt_open();
+    if (!ledger) return;
     struct CttParams {
         std::string tt;
         int lines = 50;
@@ -134,18 +135,18 @@ void CTT() {
     s.code(&CttParams::tt, 11, 38, 7, "NO. TT  : ", 27);
     s.number(&CttParams::lines, 12, 38, 50, "99", "Brs/Hal : ", 27);
     reports::Run<CttParams> r;
-    r.check = [](const CttParams& p) {
+    r.check = [ledger](const CttParams& p) {
         if (trim(p.tt).empty()) return reports::Step::Leave;
-        return ctt_count(p.tt) == 0 ? reports::Step::Again : reports::Step::Go;
+        return ctt_count(*ledger, p.tt) == 0 ? reports::Step::Again : reports::Step::Go;
     };
-    r.build = [](const CttParams& p) {
+    r.build = [ledger](const CttParams& p) {
         reports::produce(reports::Output{
             .title = "Output Cetak TT",
             .buttons = {"Monitor", "Excell"},
-            .pages = {.build = [&](reports::Sink& out) { return ctt_text(p.tt, p.lines, out), true; },
+            .pages = {.build = [&](reports::Sink& out) { return ctt_text(*ledger, p.tt, p.lines, out), true; },
                       .width = static_cast<int>(kCttWidth), .title = "DAFTAR TT", .progress = std::nullopt,
                       .table = reports::PagesOut::Table{.left_margin = 2, .fixed_cols = 0, .header_lines = 10}},
-            .book = {.stem = "CTT", .fill = [&](sheet::Workbook& wb) { return ctt_sheet(p.tt, wb), true; }},
+            .book = {.stem = "CTT", .fill = [&](sheet::Workbook& wb) { return ctt_sheet(*ledger, p.tt, wb), true; }},
         });
     };
     reports::run_report(s, r);
@@ -177,9 +178,8 @@ int class_of(std::string_view ktr) {
 }
 
 template <class Fn>
-void each_receipt(const TtkppParams& p, Fn&& fn) {
-    storage::WorkArea& h = data::ws().area("TT_HDR");
-    storage::WorkArea& d = data::ws().area("TT_DTL");
+void each_receipt(const ReceiptTables& t, const TtkppParams& p, Fn&& fn) {
+    storage::WorkArea &h = *t.heads, &d = *t.lines;
     const std::string branch = pad(p.cabang, kKdcbWidth);
     for (h.seek(branch, true); !h.eof() && h.str("KDCB") == branch; h.skip(1)) {
         const storage::Date t = h.date("TANGGAL");
@@ -205,8 +205,9 @@ std::vector<std::string> ttkpp_heading(const TtkppParams& p) {
 
 }  // namespace
 
-bool ttkpp_open() {
-    if (open_tt_hdr(TT_HDR1) && open_tt_dtl(TT_DTL1)) return true;
+bool ttkpp_open(ReceiptTables& t) {
+    if ((t.heads = books::open_area(tt_hdr_layout(), TT_HDR1)) && (t.lines = books::open_area(tt_dtl_layout(), TT_DTL1)))
+        return true;
     data::close_all();
     return false;
 }
@@ -214,7 +215,7 @@ bool ttkpp_open() {
 namespace {
 
 // One try of ttkpp_text (write_whole runs it again when a save came in between).
-void ttkpp_text_try(const TtkppParams& p, reports::Sink& out) {
+void ttkpp_text_try(const ReceiptTables& t, const TtkppParams& p, reports::Sink& out) {
     std::array<Decimal, 5> tot{Decimal(0, 2), Decimal(0, 2), Decimal(0, 2), Decimal(0, 2), Decimal(0, 2)};
     Line ln;
     reports::Pager pg(
@@ -234,7 +235,7 @@ void ttkpp_text_try(const TtkppParams& p, reports::Sink& out) {
     pg.start();
     static const Pic no("9999 ");
     long n = 0;
-    each_receipt(p, [&](const Receipt& r) {
+    each_receipt(t, p, [&](const Receipt& r) {
         if (pg.rows() >= p.lines) pg.next_page();
         ln.clear().num(Decimal(++n, 0), no).col(r.tt, 7).blanks(1).date(r.tanggal).blanks(1).date(r.cecking);
         for (std::size_t i = 0; i < 5; ++i) {
@@ -248,14 +249,14 @@ void ttkpp_text_try(const TtkppParams& p, reports::Sink& out) {
 
 }  // namespace
 
-void ttkpp_text(const TtkppParams& p, reports::Sink& out) {
-    reports::write_whole({"TT_HDR", "TT_DTL"}, out, [&] { ttkpp_text_try(p, out); });
+void ttkpp_text(const ReceiptTables& t, const TtkppParams& p, reports::Sink& out) {
+    reports::write_whole({"TT_HDR", "TT_DTL"}, out, [&] { ttkpp_text_try(t, p, out); });
 }
 
 namespace {
 
 // One try of EXCELTTKPP (write_whole runs it again when a save came in between).
-void EXCELTTKPP_try(const TtkppParams& p, sheet::Workbook& wb) {
+void EXCELTTKPP_try(const ReceiptTables& t, const TtkppParams& p, sheet::Workbook& wb) {
     const std::vector<std::string> head = ttkpp_heading(p);
     for (int i = 0; i < 4; ++i) wb.text(i + 1, 1, head[static_cast<std::size_t>(i)]);
     const char* cols[] = {"NO.", "NOMOR", "TANGGAL", "TG. INPUT", "NILAI TT", "BG/TR & CASH", "RETUR", "DISC. & BIAYA",
@@ -265,7 +266,7 @@ void EXCELTTKPP_try(const TtkppParams& p, sheet::Workbook& wb) {
     int row = 6;
     long n = 0;
     std::array<Decimal, 5> tot{Decimal(0, 2), Decimal(0, 2), Decimal(0, 2), Decimal(0, 2), Decimal(0, 2)};
-    each_receipt(p, [&](const Receipt& r) {
+    each_receipt(t, p, [&](const Receipt& r) {
         wb.number(row, 1, static_cast<double>(++n));
         wb.text(row, 2, std::string(reports::rtrim(r.tt)));
         wb.date(row, 3, r.tanggal);
@@ -286,12 +287,13 @@ void EXCELTTKPP_try(const TtkppParams& p, sheet::Workbook& wb) {
 
 }  // namespace
 
-void EXCELTTKPP(const TtkppParams& p, sheet::Workbook& wb) {
-    reports::write_whole({"TT_HDR", "TT_DTL"}, wb, [&] { EXCELTTKPP_try(p, wb); });
+void EXCELTTKPP(const ReceiptTables& t, const TtkppParams& p, sheet::Workbook& wb) {
+    reports::write_whole({"TT_HDR", "TT_DTL"}, wb, [&] { EXCELTTKPP_try(t, p, wb); });
 }
 
 void TTKPP() {
-    if (!ttkpp_open()) return;
+    ReceiptTables t;
+    if (!ttkpp_open(t)) return;
     if (!reports::open_tables({{"Setup", {"Setup"}}})) return;
     reports::Screen<TtkppParams> s("TANDA TERIMA TT", 9, 25, 14, 60);
     s.code(&TtkppParams::cabang, 10, 38, 6, "CABANG  : ", 27).valid =
@@ -303,14 +305,14 @@ void TTKPP() {
     r.check = [](const TtkppParams& p) {
         return trim(p.cabang).empty() ? reports::Step::Leave : reports::Step::Go;
     };
-    r.build = [](const TtkppParams& p) {
+    r.build = [&t](const TtkppParams& p) {
         reports::produce(reports::Output{
             .title = "Output Laporan",
             .buttons = {"Monotor", "Excell"},
-            .pages = {.build = [&](reports::Sink& out) { return ttkpp_text(p, out), true; },
+            .pages = {.build = [&](reports::Sink& out) { return ttkpp_text(t, p, out), true; },
                       .width = static_cast<int>(kTtkppWidth), .title = "FORM PELUNASAN", .progress = std::nullopt,
                       .table = reports::PagesOut::Table{.left_margin = 2, .fixed_cols = 0, .header_lines = 8}},
-            .book = {.stem = "TTKPP", .fill = [&](sheet::Workbook& wb) { return EXCELTTKPP(p, wb), true; }},
+            .book = {.stem = "TTKPP", .fill = [&](sheet::Workbook& wb) { return EXCELTTKPP(t, p, wb), true; }},
         });
     };
     reports::run_report(s, r);

@@ -19,29 +19,24 @@ const Pic& p16() { static const Pic p(" 999,999,999,999"); return p; }
 const Pic& p14() { static const Pic p(" 9,999,999,999"); return p; }
 const Pic& p15() { static const Pic p(" 99,999,999,999"); return p; }
 
-std::string code_name(std::string_view code) {
-    storage::WorkArea& s = data::ws().area("SETUP");
-    const int f_key = s.field("SETUP"), f_ket = s.field("KET");
-    const std::string key = "\xFD" + std::string(code);
-    if (!s.seek(key) || s.raw(f_key) != pad(key, s.raw(f_key).size())) return {};
-    const std::string_view ket = s.raw(f_ket);
-    return std::string(trim(ket.substr(std::min<std::size_t>(1, ket.size()), 17)));
-}
 
 }  // namespace
 
-bool pl9_open() {
-    if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"Sales", {"Sales"}}, {"General", {"General"}}}))
+bool pl9_open(LedgerTables& t) {
+    if (!open_areas({{&t.customers, "Relasi", {"Relasi"}},
+                     {&t.settings, "Setup", {"Setup"}},
+                     {&t.salesmen, "Sales", {"Sales"}},
+                     {nullptr, "General", {"General"}}}))
         return false;
-    if (books::open_piutang(books::PIUTANG5)) return true;
+    if ((t.ledger = open_ledger(books::PIUTANG5))) return true;
     data::close_all();
     return false;
 }
 
-std::vector<Pl9Row> pl9_fill(const Pl9Params& p) {
+std::vector<Pl9Row> pl9_fill(const LedgerTables& t, const Pl9Params& p) {
     // The walk in PIUTANG5 order sees the ledger as one state: run again when a save came in
     // between.
-    return reports::gathered_whole({&data::ws().area("PIUTANG")}, [&]() -> std::vector<Pl9Row> {
+    return reports::gathered_whole({t.ledger}, [&]() -> std::vector<Pl9Row> {
         const std::size_t n = p.columns.size();
         std::size_t total_col = n;
         for (std::size_t c = 0; c < n; ++c)
@@ -50,9 +45,9 @@ std::vector<Pl9Row> pl9_fill(const Pl9Params& p) {
         const Prefix company(trim(p.company));
         const std::string first = dtos(p.period.from), last = dtos(p.period.to);
         std::vector<Pl9Row> rows;
-        storage::WorkArea& s = data::ws().area("SALES");
+        storage::WorkArea& s = *t.salesmen;
         const int f_sales = s.field("SALES"), f_nama = s.field_index("NAMA");
-        LedgerRow l(data::ws().area("PIUTANG"));
+        LedgerRow l(*t.ledger);
         for (s.go_top(); !s.eof(); s.skip(1)) {
             const std::string code(s.raw(f_sales));
             if (!l.area().seek(code + prefix)) continue;
@@ -94,13 +89,13 @@ std::size_t pl9_first_part(std::size_t columns) {
     return k;
 }
 
-void pl9_text(const Pl9Params& p, const std::vector<Pl9Row>& rows, Sink& out) {
+void pl9_text(const LedgerTables& t, const Pl9Params& p, const std::vector<Pl9Row>& rows, Sink& out) {
     const std::size_t n = p.columns.size();
     const std::size_t k = pl9_first_part(n);
     const bool second = k < n;
     const std::size_t w1 = 58 + 14 * k, w2 = 42 + 14 * (n - k) + 15;
     std::vector<std::string> names;
-    for (const std::string& c : p.columns) names.push_back(code_name(trim(c)));
+    for (const std::string& c : p.columns) names.push_back(payment_code_name(*t.settings, trim(c)));
     Line ln;
     const std::string period = receipts_period(p.period.from, p.period.to);
     auto centred = [&](std::size_t span) { centred_period(ln, period, span); };
@@ -222,14 +217,15 @@ void PL9() {
                         LayoutRules{.total_column = true, .codes_once = true, .keep_typed = true});
     Screen<Pl9Params> s("", 1, 0, 21, 79);
     make_screen(s, layout);
-    const auto build = [](Pl9Params p) {
+    LedgerTables t;
+    const auto build = [&t](Pl9Params p) {
         for (std::string* x : {&p.code, &p.name, &p.customer}) *x = std::string(trim(*x));
-        const auto rows = pl9_fill(p);
-        produce(PagesOut{.build = [&](Sink& out) { return pl9_text(p, rows, out), true; },
+        const auto rows = pl9_fill(t, p);
+        produce(PagesOut{.build = [&](Sink& out) { return pl9_text(t, p, rows, out), true; },
                          .width = static_cast<int>(58 + 14 * pl9_first_part(p.columns.size()) + 17),
                          .title = p.code, .fixed = 25, .header_lines = 7, .progress = std::nullopt});
     };
-    layout.run(pl9_open, s, build, true);
+    layout.run([&t] { return pl9_open(t); }, s, build, true);
 }
 
 }  // namespace reports::receipts

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "reports/kernel/open.h"
 #include "reports/kernel/sink.h"
 #include "reports/kernel/period.h"
 #include "storage/date.h"
@@ -28,12 +29,12 @@ struct Pl9Row {
 };
 
 // Opens RELASI, SETUP, SALES, GENERAL and the ledger in PIUTANG5 order.
-bool pl9_open();
+bool pl9_open(LedgerTables& t);
 // One row for each salesman of the master with a ledger row for the prefix.
-std::vector<Pl9Row> pl9_fill(const Pl9Params& p);
+std::vector<Pl9Row> pl9_fill(const LedgerTables& t, const Pl9Params& p);
 // Columns on the first part of a page: as many as fit 224 columns, at most 12.
 std::size_t pl9_first_part(std::size_t columns);
-void pl9_text(const Pl9Params& p, const std::vector<Pl9Row>& rows, Sink& out);
+void pl9_text(const LedgerTables& t, const Pl9Params& p, const std::vector<Pl9Row>& rows, Sink& out);
 // The report with its layout form (one run).
 void PL9();
 

@@ -55,7 +55,7 @@ using Customer = CustomerSums<Sums>::Customer;
 // credit of some class in the period.
 class Customers {
 public:
-    explicit Customers(const Pl14Params& p);
+    Customers(const LedgerTables& t, const Pl14Params& p);
     const std::vector<const Customer*>& listed() const { return listed_; }
 
 private:
@@ -63,13 +63,13 @@ private:
     std::vector<const Customer*> listed_;
 };
 
-Customers::Customers(const Pl14Params& p) {
-    LedgerRow l(data::ws().area("PIUTANG"));
+Customers::Customers(const LedgerTables& t, const Pl14Params& p) {
+    LedgerRow l(*t.ledger);
     const Prefix company(p.company), branch(p.branch), customers(p.customer);
     const KindFilter kinds(p.company);
     const std::string from = dtos(p.period.from), to = dtos(p.period.to);
     books::ClassDigits class_digit;
-    const std::size_t expected = static_cast<std::size_t>(data::ws().area("RELASI").reccount());
+    const std::size_t expected = static_cast<std::size_t>(t.customers->reccount());
     const bool whole = sums_.gather(l, expected, [&](LedgerRow& r, CustomerSums<Sums>& by_code) {
         const std::string_view d = r.tanggal_raw();
         if (d > to || !customers.match(r.relasi()) || !company.match(r.code_id()) || !branch.match(r.kdcb()) ||
@@ -98,7 +98,7 @@ Customers::Customers(const Pl14Params& p) {
 
 }  // namespace
 
-void pl14_text(const Pl14Params& p, Sink& out) {
+void pl14_text(const LedgerTables& t, const Pl14Params& p, Sink& out) {
     Sums page, grand;
     Line ln;
     auto put = [&](Pager& pg, std::string_view text) { pg.line(text, "C"); };
@@ -126,7 +126,7 @@ void pl14_text(const Pl14Params& p, Sink& out) {
         });
     pager.start();
     long number = 0;
-    const Customers customers(p);
+    const Customers customers(t, p);
     for (const Customer* cp : customers.listed()) {
         const Customer& c = *cp;
         if (pager.rows() >= p.lines) pager.next_page();
@@ -140,7 +140,7 @@ void pl14_text(const Pl14Params& p, Sink& out) {
     pager.finish();
 }
 
-void pl14_sheet(const Pl14Params& p, shell::XlsReport& x) {
+void pl14_sheet(const LedgerTables& t, const Pl14Params& p, shell::XlsReport& x) {
     std::vector<shell::XlsColumn> cols = {{"NO.", shell::XlsKind::Number, {}, 5}, {"KODE", shell::XlsKind::Code},
                                           {"NAMA"}};
     for (const char* h : {"SALDO", "PENJUALAN", "RETUR", "POTONGAN", "BIAYA", "PPN", "FS & FB", "BG", "CASH", "SALDO"})
@@ -149,7 +149,7 @@ void pl14_sheet(const Pl14Params& p, shell::XlsReport& x) {
     a.str("REKAP POTONGAN TT, Relasi : ").str(p.customer);
     b.str("PERIODE : ").date(p.period.from).str(" s/d ").date(p.period.to);
     if (!x.sheet("", {a.text(), b.text()}, cols, true)) return;
-    const Customers customers(p);
+    const Customers customers(t, p);
     const std::vector<const Customer*>& list = customers.listed();
     if (!x.expect_rows(static_cast<long long>(list.size()) + 1)) return;
     long long number = 0;
@@ -167,9 +167,11 @@ void pl14_sheet(const Pl14Params& p, shell::XlsReport& x) {
     x.total(total);
 }
 
-bool pl14_open() {
-    if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}})) return false;
-    if (books::open_piutang(books::PIUTANG2)) return true;
+bool pl14_open(LedgerTables& t) {
+    if (!open_areas({{&t.customers, "Relasi", {"Relasi"}}, {nullptr, "Setup", {"Setup"}},
+                     {nullptr, "General", {"General"}}}))
+        return false;
+    if ((t.ledger = open_ledger(books::PIUTANG2))) return true;
     data::close_all();
     return false;
 }
@@ -179,7 +181,8 @@ void PL14() {
         data::close_all();
         return;
     }
-    if (!pl14_open()) return;
+    LedgerTables t;
+    if (!pl14_open(t)) return;
     Screen<Pl14Params> s = [] {
         Screen<Pl14Params> s(" REKAP POTONGAN TT", 8, 20, 15, 60);
         s.line("        Perusahaan : ....             ");
@@ -203,11 +206,11 @@ void PL14() {
     r.check = [](const Pl14Params& p) {
         return p.period.from.empty() || p.period.to.empty() ? Step::Leave : Step::Go;
     };
-    r.build = [](const Pl14Params& p) {
-        produce(excel_or_pages({.build = [&](Sink& out) { return pl14_text(p, out), true; },
+    r.build = [&t](const Pl14Params& p) {
+        produce(excel_or_pages({.build = [&](Sink& out) { return pl14_text(t, p, out), true; },
                                 .width = static_cast<int>(kWidth), .title = "REKAP POTONGAN TT",
                                 .table = PagesOut::Table{.fixed_cols = 48, .header_lines = 6}},
-                               {.stem = "PL14", .sheets = [&](shell::XlsReport& x) { return pl14_sheet(p, x), true; },
+                               {.stem = "PL14", .sheets = [&](shell::XlsReport& x) { return pl14_sheet(t, p, x), true; },
                                 .progress = std::nullopt}));
     };
     run_report(s, r);
@@ -224,8 +227,8 @@ struct Deduction {
 
 // The deduction lines of the period ("PIUT-" and "PIUT0" rows whose KTR begins with
 // "D" and the code) in customer and date order.
-std::vector<Deduction> deductions(const PlpotParams& p) {
-    LedgerRow l(data::ws().area("PIUTANG"));
+std::vector<Deduction> deductions(storage::WorkArea& ledger, const PlpotParams& p) {
+    LedgerRow l(ledger);
     const Prefix company(p.company), branch(p.branch), customers(p.customer), code(p.code);
     const std::string from = dtos(p.period.from), to = dtos(p.period.to);
     std::vector<Deduction> out;
@@ -249,7 +252,7 @@ const Pic& pic_sum() { static const Pic p(" 9,999,999,999.99"); return p; }
 
 }  // namespace
 
-void plpot_text(const PlpotParams& p, Sink& out) {
+void plpot_text(const LedgerTables& t, const PlpotParams& p, Sink& out) {
     Decimal running = kZero;
     Line ln;
     Pager pager(
@@ -286,7 +289,7 @@ void plpot_text(const PlpotParams& p, Sink& out) {
         sum = kZero;
         count = number = 0;
     };
-    for (const Deduction& d : deductions(p)) {
+    for (const Deduction& d : deductions(*t.ledger, p)) {
         if (d.relasi != current) {
             customer_end();
             current = d.relasi;
@@ -304,7 +307,7 @@ void plpot_text(const PlpotParams& p, Sink& out) {
     pager.finish();
 }
 
-void plpot_sheet(const PlpotParams& p, shell::XlsReport& x) {
+void plpot_sheet(const LedgerTables& t, const PlpotParams& p, shell::XlsReport& x) {
     using shell::XlsKind;
     Line a, b;
     a.str("PERINCIAN POTONGAN TT, Relasi : ").str(p.customer);
@@ -315,7 +318,7 @@ void plpot_sheet(const PlpotParams& p, shell::XlsReport& x) {
                   {"NOMINAL", XlsKind::Amount}, {"KETERANGAN"}, {"NOMOR", XlsKind::Code}},
                  true))
         return;
-    const std::vector<Deduction> list = deductions(p);
+    const std::vector<Deduction> list = deductions(*t.ledger, p);
     if (!x.expect_rows(static_cast<long long>(list.size()) * 2 + 1)) return;
     long long number = 0;
     Decimal sum = kZero, grand = kZero;
@@ -347,15 +350,18 @@ void plpot_sheet(const PlpotParams& p, shell::XlsReport& x) {
              std::monostate{}, std::string("JUMLAH"), grand});
 }
 
-bool plpot_open() {
-    if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}})) return false;
-    if (books::open_piutang(books::PIUTANG2)) return true;
+bool plpot_open(LedgerTables& t) {
+    if (!open_areas({{&t.customers, "Relasi", {"Relasi"}}, {nullptr, "Setup", {"Setup"}},
+                     {nullptr, "General", {"General"}}}))
+        return false;
+    if ((t.ledger = open_ledger(books::PIUTANG2))) return true;
     data::close_all();
     return false;
 }
 
 void PLPOT() {
-    if (!plpot_open()) return;
+    LedgerTables t;
+    if (!plpot_open(t)) return;
     Screen<PlpotParams> s = [] {
         Screen<PlpotParams> s("        Perincian Potongan TT         ", 7, 20, 15, 60);
         s.line("        Perusahaan : ....             ");
@@ -378,11 +384,11 @@ void PLPOT() {
     r.check = [](const PlpotParams& p) {
         return p.period.from.empty() || p.period.to.empty() ? Step::Leave : Step::Go;
     };
-    r.build = [](const PlpotParams& p) {
-        produce(excel_or_pages({.build = [&](Sink& out) { return plpot_text(p, out), true; },
+    r.build = [&t](const PlpotParams& p) {
+        produce(excel_or_pages({.build = [&](Sink& out) { return plpot_text(t, p, out), true; },
                                 .width = static_cast<int>(kPotWidth), .title = "REKAP POTONGAN TT",
                                 .progress = std::nullopt, .table = PagesOut::Table{.fixed_cols = 48, .header_lines = 8}},
-                               {.stem = "PLPOT", .sheets = [&](shell::XlsReport& x) { return plpot_sheet(p, x), true; },
+                               {.stem = "PLPOT", .sheets = [&](shell::XlsReport& x) { return plpot_sheet(t, p, x), true; },
                                 .progress = std::nullopt}));
     };
     run_report(s, r);

@@ -4,6 +4,7 @@
 // (PLPOT).
 #include <string>
 
+#include "reports/kernel/open.h"
 #include "reports/kernel/sink.h"
 #include "reports/kernel/period.h"
 #include "storage/date.h"
@@ -23,12 +24,12 @@ struct Pl14Params {
 };
 
 // Opens the report's tables (ledger on PIUTANG2); false when one fails (all closed).
-bool pl14_open();
+bool pl14_open(LedgerTables& t);
 // The line-buffer pages over the open tables (every line of style "C").
-void pl14_text(const Pl14Params& p, Sink& out);
+void pl14_text(const LedgerTables& t, const Pl14Params& p, Sink& out);
 
 // The workbook sheet of the same customers (the caller finishes the workbook).
-void pl14_sheet(const Pl14Params& p, shell::XlsReport& x);
+void pl14_sheet(const LedgerTables& t, const Pl14Params& p, shell::XlsReport& x);
 
 void PL14();
 
@@ -39,9 +40,9 @@ struct PlpotParams {
     std::string code;  // deduction code prefix, 2
     int lines = 50;
 };
-bool plpot_open();
-void plpot_text(const PlpotParams& p, Sink& out);
-void plpot_sheet(const PlpotParams& p, shell::XlsReport& x);
+bool plpot_open(LedgerTables& t);
+void plpot_text(const LedgerTables& t, const PlpotParams& p, Sink& out);
+void plpot_sheet(const LedgerTables& t, const PlpotParams& p, shell::XlsReport& x);
 void PLPOT();
 
 }  // namespace reports::receipts

@@ -26,16 +26,16 @@ bool movement(std::string_view form) {
 
 }  // namespace
 
-bool rlaktif_open() {
-    if (!open_tables({{"Relasi", {"Relasi"}}})) return false;
-    if (!books::open_piutang(books::PIUTANG2)) {
+bool rlaktif_open(LedgerTables& t) {
+    if (!open_areas({{&t.customers, "Relasi", {"Relasi"}}})) return false;
+    if (!(t.ledger = open_ledger(books::PIUTANG2))) {
         data::close_all();
         return false;
     }
     return true;
 }
 
-int rlaktif_sheet(storage::Date from, sheet::Workbook& wb) {
+int rlaktif_sheet(const LedgerTables& t, storage::Date from, sheet::Workbook& wb) {
     static const char* const kHead[] = {"RELASI",  "NAMA",   "ALAMAT", "ALAMAT2", "KOTA",     "TELP",   "FAX",
                                         "KONTAK1", "KONTAK2", "KELOMPOK", "TEMPO", "TEMPO2",  "TEMPO3", "TEMPO4",
                                         "DISC",    "KDSALES", "OUTLET", "SALES",   "SALDO",    "TERIMA", "NPWP",
@@ -48,8 +48,8 @@ int rlaktif_sheet(storage::Date from, sheet::Workbook& wb) {
     for (int c = 1; c <= kCols; ++c) wb.text(3, c, kHead[c - 1]);
     wb.borders(3, 1, 3, kCols);
 
-    storage::WorkArea& rel = data::ws().area("RELASI");
-    LedgerRow l(data::ws().area("PIUTANG"));
+    storage::WorkArea& rel = *t.customers;
+    LedgerRow l(*t.ledger);
     int row = 4;
     auto text = [&](int col, std::string_view field) { wb.text(row, col, "'" + data::trim(rel.str(field))); };
     auto num = [&](int col, std::string_view field) { wb.number(row, col, rel.num(field)); };
@@ -129,21 +129,22 @@ int rlaktif_sheet(storage::Date from, sheet::Workbook& wb) {
     return row - 4;
 }
 
-void EXCELRELASIAKTIF(storage::Date from) {
+void EXCELRELASIAKTIF(const LedgerTables& t, storage::Date from) {
     // Row 24 is the sheet's own (customer and record).
     produce(BookOut{.stem = "RLAKTIF",
-                    .fill = [&](sheet::Workbook& wb) { return rlaktif_sheet(from, wb), true; },
+                    .fill = [&](sheet::Workbook& wb) { return rlaktif_sheet(t, from, wb), true; },
                     .progress = ProgressLine{.text = ""}});
 }
 
 void RLAKTIF() {
-    if (!rlaktif_open()) return;
+    LedgerTables t;
+    if (!rlaktif_open(t)) return;
     // Active on or after one date: a period open at its end.
     Screen<Period> screen("      DAFTAR RELASI AKTIF    ", 5, 22, 9, 58);
     Param& d = screen.date(&Period::from, 7, 40, "     Per Tgl :", 25);
     d.initial = d.value = storage::Value::date(*storage::Date::from_ymd(data::today().year(), 1, 1));
     Run<Period> r;
-    r.build = [](const Period& p) { EXCELRELASIAKTIF(p.from); };
+    r.build = [&t](const Period& p) { EXCELRELASIAKTIF(t, p.from); };
     run_report(screen, r);
     data::close_all();
 }

@@ -34,7 +34,7 @@ const Decimal kNil{0, 2};
 
 class Entries {
 public:
-    explicit Entries(bool per_sales) : per_sales_(per_sales) {
+    Entries(bool per_sales, storage::WorkArea* salesmen) : per_sales_(per_sales), salesmen_(salesmen) {
         if (per_sales) return;
         for (const Branch& b : eval_branches()) add(b.key, b.name);
     }
@@ -46,7 +46,7 @@ public:
         if (it != at_.end()) return rows_[it->second];
         std::string name = "Tambahan    ";
         if (per_sales_) {
-            storage::WorkArea& s = data::ws().area("sales");
+            storage::WorkArea& s = *salesmen_;
             name = s.seek(pad(rtrim(sales), 4)) ? std::string(rtrim(s.raw("NAMA"))) : std::string();
         }
         return add(key, name);
@@ -77,6 +77,7 @@ private:
         return rows_.back();
     }
     bool per_sales_;
+    storage::WorkArea* salesmen_;
     std::vector<EvalEntry> rows_;
     std::map<std::string, std::size_t> at_;
 };
@@ -92,14 +93,13 @@ bool part_type(std::string_view tipe) { return tipe.substr(0, 2) == "KS" || (!ti
 
 }  // namespace
 
-std::vector<EvalEntry> eval_rows(const EvalParams& p) {
+std::vector<EvalEntry> eval_rows(const EvalTables& t, const EvalParams& p) {
     // The walk in PIUTANG6 order sees the ledger as one state: run again when a save came in
     // between.
-    return reports::gathered_whole({&data::ws().area("PIUTANG")}, [&]() -> std::vector<EvalEntry> {
-        Entries entries(p.per_sales);
-        auto& ws = data::ws();
+    return reports::gathered_whole({t.ledger}, [&]() -> std::vector<EvalEntry> {
+        Entries entries(p.per_sales, t.salesmen);
         // 1. Opening balances of the cut-off.
-        storage::WorkArea& so = ws.area("so_piut");
+        storage::WorkArea& so = *t.balances;
         for (so.go_top(); !so.eof(); so.skip()) {
             const std::string_view tipe = so.raw("TIPE");
             if (!type_passes(p, tipe)) continue;
@@ -108,8 +108,8 @@ std::vector<EvalEntry> eval_rows(const EvalParams& p) {
                 part_type(tipe) ? saldo * Decimal(35, 2) : saldo;  // 35 %, exact
         }
         // 2. The ledger from the day after the cut-off to the period end.
-        storage::WorkArea& induk = ws.area("induk");
-        LedgerRow l(ws.area("PIUTANG"));
+        storage::WorkArea& induk = *t.invoices;
+        LedgerRow l(*t.ledger);
         const KindFilter kinds;
         walk_dates(l, p.saldo_date.add_days(1), p.period.to, [&](LedgerRow& r) {
             if (!kinds.counts(r.form()) || !type_passes(p, r.tipe())) return;
@@ -243,17 +243,20 @@ Screen<EvalParams> make_screen(storage::Date d0) {
 
 }  // namespace
 
+bool eval_open(EvalTables& t) {
+    if (!open_areas({{nullptr, "setup", {"setup"}},
+                     {&t.balances, "so_piut", {"so_piut1"}},
+                     {nullptr, "RELASI", {"RELASI"}},
+                     {&t.salesmen, "sales", {"sales"}}}))
+        return false;
+    if ((t.invoices = open_ledger(books::PIUTANG3, "induk")) && (t.ledger = open_ledger(books::PIUTANG6))) return true;
+    data::close_all();
+    return false;
+}
+
 void RKPTTNEW() {
-    if (!open_tables({{"setup", {"setup"}},
-                      {"so_piut", {"so_piut1"}},
-                      {"RELASI", {"RELASI"}},
-                      {"sales", {"sales"}}})) {
-        return;
-    }
-    if (!books::open_piutang(books::PIUTANG3, "induk") || !books::open_piutang(books::PIUTANG6)) {
-        data::close_all();
-        return;
-    }
+    EvalTables t;
+    if (!eval_open(t)) return;
     const storage::Date d0 =
         storage::Date::parse_dmy(data::SETUP_VALUE(books::kPosSaldo)).value_or(storage::Date{});
     Screen<EvalParams> screen = make_screen(d0);
@@ -261,9 +264,9 @@ void RKPTTNEW() {
     r.base.saldo_date = d0;
     r.choice = AlertChoice<EvalParams>{"Output Laporan", {"Rekap Per Cabang", "Rekap Cabang per Sales"},
                                        [](EvalParams& p, int recap) { p.per_sales = recap == 2; }};
-    r.build = [](const EvalParams& p) {
+    r.build = [&t](const EvalParams& p) {
         shell::WARNING("Proses piutang");
-        const std::vector<EvalEntry> rows = eval_rows(p);
+        const std::vector<EvalEntry> rows = eval_rows(t, p);
         produce(BookOut{.stem = "EVALUASI", .fill = [&](sheet::Workbook& wb) { return eval_sheet(p, rows, wb), true; }});
     };
     run_report(screen, r);

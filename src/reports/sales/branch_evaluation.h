@@ -14,6 +14,10 @@ namespace sheet {
 class Workbook;
 }
 
+namespace storage {
+class WorkArea;
+}
+
 namespace reports::sales {
 
 struct EvalParams {
@@ -41,7 +45,17 @@ const std::vector<Branch>& eval_branches();
 // Over the open SO_PIUT, PIUTANG (PIUTANG6), "induk" (PIUTANG on PIUTANG3), Setup and
 // Sales: per branch the listed branches in key order and then the others found
 // ("Tambahan"); per salesman the KDCB + SALES keys in order.
-std::vector<EvalEntry> eval_rows(const EvalParams& p);
+// The tables the evaluation reads, as eval_open opens them.
+struct EvalTables {
+    storage::WorkArea* ledger = nullptr;    // PIUTANG in PIUTANG6 order
+    storage::WorkArea* invoices = nullptr;  // the ledger again as "induk", PIUTANG3 order
+    storage::WorkArea* balances = nullptr;  // SO_PIUT, the opening balances
+    storage::WorkArea* salesmen = nullptr;
+};
+// Opens SETUP, SO_PIUT, RELASI, SALES and the ledger twice; false when one fails (all
+// closed).
+bool eval_open(EvalTables& t);
+std::vector<EvalEntry> eval_rows(const EvalTables& t, const EvalParams& p);
 void eval_sheet(const EvalParams& p, const std::vector<EvalEntry>& rows, sheet::Workbook& wb);
 
 // Laporan > "Target Piutang" > "Evaluasi Cabang Baru".

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "books/areas.h"
 #include "documents/free_cash_requests.h"
 #include "ledger/receivable_entry_common.h"
 #include "reports/kernel/gather.h"
@@ -45,14 +46,12 @@ std::string figures(const Sums& s) {
 
 // The lines of the report: per customer whose code begins with the prefix, the sums of
 // the requests dated in the range (FREECH1 on FREECH12, FREECH2 on FREECH21 open).
-std::map<std::string, Sums> freecash_sums(const reports::Prefix& prefix, storage::Date from, storage::Date to) {
+std::map<std::string, Sums> freecash_sums(storage::WorkArea& k, storage::WorkArea& d, const reports::Prefix& prefix,
+                                          storage::Date from, storage::Date to) {
     // The requests in date order (FREECH12) with their lines, seen as one state of the
     // tables: run again when a save came in between.
-    const std::vector<storage::WorkArea*> areas{&data::ws().area("FREECH1"), &data::ws().area("FREECH2")};
-    return reports::gathered_whole(areas, [&]() -> std::map<std::string, Sums> {
+    return reports::gathered_whole({&k, &d}, [&]() -> std::map<std::string, Sums> {
         std::map<std::string, Sums> per;
-        storage::WorkArea& k = data::ws().area("FREECH1");
-        storage::WorkArea& d = data::ws().area("FREECH2");
         k.set_order(2);
         k.seek(from.dtos(), true);
         for (; !k.eof() && k.date("TANGGAL") <= to; k.skip()) {
@@ -73,7 +72,9 @@ std::map<std::string, Sums> freecash_sums(const reports::Prefix& prefix, storage
 
 void LAPFRCHS() {
     data::close_all();
-    if (!(books::open_table(documents::freech1_layout(), 2) && books::open_table(documents::freech2_layout(), 1) &&
+    storage::WorkArea *requests = nullptr, *lines = nullptr;
+    if (!((requests = books::open_area(documents::freech1_layout(), 2)) &&
+          (lines = books::open_area(documents::freech2_layout(), 1)) &&
           books::open_table("relasi", {"relasi"}, 1, "Relasi"))) {
         data::close_all();
         return;
@@ -89,11 +90,11 @@ void LAPFRCHS() {
     ps.date(&Params::period, &reports::Period::to, 11, 34, "s/d       :", 22);
     ps.number(&Params::lines, 12, 34, 55, "99", "Baris/Hal :", 22);
     reports::Run<Params> run;
-    run.build = [](const Params& p) {
+    run.build = [requests, lines](const Params& p) {
         const reports::Prefix prefix(p.customer);
         const storage::Date from = p.period.from, to = p.period.to;
         const int per_page = std::max(1, p.lines);
-        const auto per = freecash_sums(prefix, from, to);
+        const auto per = freecash_sums(*requests, *lines, prefix, from, to);
         const auto write = [&](reports::Sink& sink) {
             const std::string rule(123, '=');
             Sums running;

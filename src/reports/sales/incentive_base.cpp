@@ -17,6 +17,7 @@
 #include "books/ledger.h"
 #include "books/tax_invoices.h"
 #include "reports/kernel/kernel.h"
+#include "reports/kernel/open.h"
 #include "reports/kernel/pickers.h"
 #include "reports/kernel/scan.h"
 #include "reports/kernel/spill.h"
@@ -134,8 +135,7 @@ struct Filters {
 
 class Rows {
 public:
-    Rows() {
-        storage::WorkArea& s = data::ws().area("Sales");
+    explicit Rows(storage::WorkArea& s) {
         const int f_sales = s.field("SALES"), f_nama = s.field("NAMA");
         for (s.go_top(); !s.eof(); s.skip()) {
             InsentifRow r;
@@ -172,9 +172,9 @@ private:
 };
 
 // The customer's class passes the class filter.
-bool class_passes(const Filters& f, std::string_view relasi) {
+bool class_passes(const InsentifTables& t, const Filters& f, std::string_view relasi) {
     if (f.kelompok.all()) return true;
-    storage::WorkArea& rel = data::ws().area("Relasi");
+    storage::WorkArea& rel = *t.customers;
     if (!rel.seek(pad(rtrim(relasi), books::kRelasiWidth))) return false;
     return f.kelompok.match(rel.raw("KELOMPOK"));
 }
@@ -184,9 +184,8 @@ Decimal abs_dec(Decimal d) { return d < kNil ? -d : d; }
 // The cartons of a line as a quotient: quantity over units per carton (value over 600000
 // without them), or the quantity converted by the KONVERT entry of the longest head of
 // the code as stored (trailing blanks included) down to 8 characters.
-Quotients cartons(std::string_view code, Decimal qty, Decimal dos, Decimal value) {
+Quotients cartons(storage::WorkArea* k, std::string_view code, Decimal qty, Decimal dos, Decimal value) {
     Quotients boxes;
-    storage::WorkArea* k = data::ws().find("KONVERT");
     for (std::size_t n = code.size(); k && n >= 8; --n) {
         const std::string key = pad(code.substr(0, n), 10);
         if (k->seek(key) && k->raw("KODE") == std::string_view(key)) {
@@ -201,17 +200,17 @@ Quotients cartons(std::string_view code, Decimal qty, Decimal dos, Decimal value
 }
 
 // The value of a document in the unit of the variant: money, or cartons per line.
-Quotients doc_value(const InsentifParams& p, const std::vector<books::SalesLine>& lines,
+Quotients doc_value(const InsentifTables& t, const InsentifParams& p, const std::vector<books::SalesLine>& lines,
                     const std::vector<std::string>& codes, Decimal h1, Decimal h2) {
     if (!p.cartons) return Quotients(books::document_value(lines, h1, h2));
     Quotients boxes;
-    storage::WorkArea& m = data::ws().area("MASTBRJ");
+    storage::WorkArea& m = *t.products;
     const int f_dos = m.field_index("DOS");
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Decimal qty = lines[i].keluar - lines[i].masuk;
         Decimal dos = kNil;
         if (f_dos >= 0 && m.seek(pad(rtrim(codes[i]), 10))) dos = m.num(f_dos);
-        boxes += cartons(codes[i], qty, dos, books::line_value(lines[i], h1, h2));
+        boxes += cartons(t.conversions, codes[i], qty, dos, books::line_value(lines[i], h1, h2));
     }
     return boxes;
 }
@@ -247,8 +246,8 @@ std::optional<std::string> setup_exact(const std::string& key);
 // kind, the type and the value. The copies of other offices (`cross`) exclude customers
 // by their first two letters, leave out the salesmen kept by "SLSNAS" and read their
 // lines by number; the office's own documents read them by kind + number.
-void walk_docs(const InsentifParams& p, const Filters& f, Rows& rows, storage::WorkArea& h, storage::WorkArea& k,
-               bool cross,
+void walk_docs(const InsentifTables& t, const InsentifParams& p, const Filters& f, Rows& rows, storage::WorkArea& h,
+               storage::WorkArea& k, bool cross,
                const std::function<void(InsentifRow&, std::string_view form, std::string_view tipe, const Quotients&)>& take) {
     const std::string last = dtos(p.period.to);
     h.seek(dtos(p.period.from), true);
@@ -261,19 +260,19 @@ void walk_docs(const InsentifParams& p, const Filters& f, Rows& rows, storage::W
         if (form != books::kJualPlus && form != books::kJualMinus) continue;
         if (!f.tipe.match(tipe) || !f.relasi.match(relasi)) continue;
         std::string rel(relasi);
-        if (!class_passes(f, rel)) continue;
+        if (!class_passes(t, f, rel)) continue;
         if (cross && setup_exact("SLSNAS" + std::string(rtrim(h.raw("SALES"))))) continue;
         InsentifRow* r = rows.find(h.raw("SALES"));
         if (!r) continue;
         std::vector<books::SalesLine> lines;
         std::vector<std::string> codes;
         read_lines(k, cross ? std::string_view{} : h.raw("FORM"), std::string(h.raw("INVOICE")), !cross, lines, codes);
-        take(*r, form, tipe, doc_value(p, lines, codes, h.num("DISCOUNT"), h.num("DISCOUNT2")));
+        take(*r, form, tipe, doc_value(t, p, lines, codes, h.num("DISCOUNT"), h.num("DISCOUNT2")));
     }
 }
 
-void sales_docs(const InsentifParams& p, const Filters& f, Rows& rows) {
-    walk_docs(p, f, rows, data::ws().area(books::kInvoiceAlias), data::ws().area(books::kKartuAlias), false,
+void sales_docs(const InsentifTables& t, const InsentifParams& p, const Filters& f, Rows& rows) {
+    walk_docs(t, p, f, rows, *t.sales.headers, *t.sales.lines, false,
               [&](InsentifRow& r, std::string_view form, std::string_view tipe, const Quotients& v) {
                   rows.add_sale(r, form, v);
                   if (form == books::kJualPlus && p.cartons && GRATISAN(tipe)) {
@@ -285,22 +284,17 @@ void sales_docs(const InsentifParams& p, const Filters& f, Rows& rows) {
 
 // Other offices' documents of the period (CR_DOC1 by date, lines from CR_DOC2 by number);
 // the salesmen kept by "SLSNAS" are left out.
-void cross_docs(const InsentifParams& p, const Filters& f, Rows& rows) {
-    storage::WorkArea* hp = data::ws().find("CR_DOC1");
-    storage::WorkArea* kp = data::ws().find("CR_DOC2");
-    if (!hp || !kp) return;
-    walk_docs(p, f, rows, *hp, *kp, true,
+void cross_docs(const InsentifTables& t, const InsentifParams& p, const Filters& f, Rows& rows) {
+    if (!t.cross_heads || !t.cross_lines) return;
+    walk_docs(t, p, f, rows, *t.cross_heads, *t.cross_lines, true,
               [&](InsentifRow& r, std::string_view form, std::string_view, const Quotients& v) {
                   rows.add_sale(r, form, v);
               });
 }
 
 // PPN of the tax-invoice lines of the period, by the salesman of the invoice's ledger row.
-void tax(const InsentifParams& p, const Filters& f, Rows& rows) {
-    storage::WorkArea& t0 = data::ws().area("CORETAX0");
-    storage::WorkArea& t1 = data::ws().area("CORETAX1");
-    storage::WorkArea& t5 = data::ws().area("CORETAX5");
-    storage::WorkArea& piut = data::ws().area("PIUTANG");
+void tax(const InsentifTables& t, const InsentifParams& p, const Filters& f, Rows& rows) {
+    storage::WorkArea &t0 = *t.tax_heads, &t1 = *t.tax_lines, &t5 = *t.tax_left, &piut = *t.ledger;
     const int keep = piut.order();
     piut.set_order(books::PIUTANG3);
     const std::string last = dtos(p.period.to);
@@ -328,10 +322,10 @@ void tax(const InsentifParams& p, const Filters& f, Rows& rows) {
 
 // The members of the groups whose code begins with the entry, in OTL_MBR order; a
 // customer in two of those groups counts once.
-std::vector<std::string> group_members(const InsentifParams& p) {
+std::vector<std::string> group_members(const InsentifTables& t, const InsentifParams& p) {
     std::vector<std::string> out;
     std::unordered_set<std::string> seen;
-    storage::WorkArea& m = data::ws().area("OTL_MBR");
+    storage::WorkArea& m = *t.members;
     const Prefix groups(p.group_code);
     m.seek(groups.text(), true);
     for (; !m.eof() && groups.match(m.raw("KODE")); m.skip()) {
@@ -343,22 +337,24 @@ std::vector<std::string> group_members(const InsentifParams& p) {
 
 // The PPN of a document of a group member: the first tax line of its number, into c3
 // or c2 when the invoice was paid by its due date (by the invoice date), else into c1.
-void group_tax(const InsentifParams& p, std::string_view member, std::string_view invoice, InsentifRow& r) {
-    storage::WorkArea* t1 = data::ws().find("CORETAX1");
+void group_tax(const InsentifTables& t, const InsentifParams& p, std::string_view member, std::string_view invoice,
+               InsentifRow& r) {
+    storage::WorkArea* t1 = t.tax_lines;
     if (!t1) return;
     const std::string inv(rtrim(invoice));
     if (inv.empty() || !t1->seek(inv) || rtrim(t1->raw("INVOICE")) != inv) return;
     const Decimal ppn = t1->num("NILAIPPN");
     storage::Date date;
-    if (PENJUALANTUNAI(member, inv, date)) r.p[date < p.period.from ? C3 : C2] += ppn;
+    if (PENJUALANTUNAI(*t.ledger, member, inv, date)) r.p[date < p.period.from ? C3 : C2] += ppn;
     else r.p[C1] += ppn;
     r.p[PPN] += ppn;
 }
 
 // The documents of the members in one header/line set (headers by customer + date,
 // lines by kind + number, or by number alone for other offices' copies).
-void group_docs(const InsentifParams& p, const Filters& f, Rows& rows, const std::vector<std::string>& members,
-                storage::WorkArea& h, storage::WorkArea& k, bool by_kind, bool with_tax) {
+void group_docs(const InsentifTables& t, const InsentifParams& p, const Filters& f, Rows& rows,
+                const std::vector<std::string>& members, storage::WorkArea& h, storage::WorkArea& k, bool by_kind,
+                bool with_tax) {
     const int frel = h.field("RELASI");
     for (const std::string& m : members) {
         const std::string code = pad(m, books::kRelasiWidth);
@@ -376,9 +372,9 @@ void group_docs(const InsentifParams& p, const Filters& f, Rows& rows, const std
             std::vector<std::string> codes;
             const std::string inv(h.raw("INVOICE"));
             read_lines(k, h.raw("FORM"), inv, by_kind, lines, codes);
-            const Quotients v = doc_value(p, lines, codes, h.num("DISCOUNT"), h.num("DISCOUNT2"));
+            const Quotients v = doc_value(t, p, lines, codes, h.num("DISCOUNT"), h.num("DISCOUNT2"));
             rows.add_sale(*r, form, v);
-            if (with_tax) group_tax(p, m, inv, *r);
+            if (with_tax) group_tax(t, p, m, inv, *r);
         }
     }
 }
@@ -387,21 +383,20 @@ constexpr std::string_view kGroupHead = "InsInvoice", kGroupCard = "InsKartu";
 
 // Sales of the members over every branch set, and of other offices when asked. False
 // when a branch set cannot be opened.
-bool group_sales(const InsentifParams& p, const Filters& f, Rows& rows, const std::vector<std::string>& members) {
+bool group_sales(const InsentifTables& t, const InsentifParams& p, const Filters& f, Rows& rows,
+                 const std::vector<std::string>& members) {
     auto& ws = data::ws();
     for (const std::string& letter : p.letters) {
-        const bool opened = books::open_table(books::header_layout(letter), books::INVOICE2, kGroupHead) &&
-                            books::open_table(books::line_layout(letter), books::KSTOCK2, kGroupCard);
-        if (opened) group_docs(p, f, rows, members, ws.area(kGroupHead), ws.area(kGroupCard), true, !p.cartons);
+        storage::WorkArea *h = nullptr, *k = nullptr;
+        const bool opened = (h = books::open_area(books::header_layout(letter), books::INVOICE2, kGroupHead)) &&
+                            (k = books::open_area(books::line_layout(letter), books::KSTOCK2, kGroupCard));
+        if (opened) group_docs(t, p, f, rows, members, *h, *k, true, !p.cartons);
         ws.close(kGroupHead);
         ws.close(kGroupCard);
         if (!opened) return false;
     }
-    if (p.xdoc) {
-        storage::WorkArea* h = ws.find("CR_DOC1");
-        storage::WorkArea* k = ws.find("CR_DOC2");
-        if (h && k) group_docs(p, f, rows, members, *h, *k, false, false);
-    }
+    if (p.xdoc && t.cross_heads && t.cross_lines)
+        group_docs(t, p, f, rows, members, *t.cross_heads, *t.cross_lines, false, false);
     return true;
 }
 
@@ -414,7 +409,8 @@ bool money_code(std::string_view code, bool cartons) {
 std::optional<std::string> setup_exact(const std::string& key) {
     auto v = data::SETUP_RAW(key);
     if (!v) return v;
-    storage::WorkArea& s = data::ws().area("Setup");
+    // The settings area where data's reader found the row, under the settings alias.
+    storage::WorkArea& s = data::ws().area(data::kSetupAlias);
     if (rtrim(s.raw("SETUP")) != key) return std::nullopt;
     return v;
 }
@@ -468,183 +464,207 @@ struct InvoiceSums {
     storage::Date date;
 };
 
-void ledger_figures(const InsentifParams& p, const Filters& f, Rows& rows, const std::vector<std::string>& members) {
-    // The group variants: no class filter, no payment days, except-customers on two
-    // letters, this month's invoices within the period, ledger discounts and fees in
-    // cartons as well.
-    const std::size_t rel_letters = p.group ? 2 : 1;
-    const bool ledger_de = !p.cartons || p.group;
-    const bool money_cartons = p.cartons && !p.group;
-    storage::WorkArea& area = data::ws().area("PIUTANG");
-    LedgerRow l(area);
-    KindFilter kinds;
-    CodeClass code_class;
-    InvoiceSums s;
-    bool fresh = true;
-    bool class_ok = true;
-    auto row = [&](const LedgerLine& r, const InvoiceHead& h) {
-        if (fresh) {
-            s = InvoiceSums{};
-            s.date = h.tanggal;
-            class_ok = p.group || class_passes(f, h.relasi);
-            fresh = false;
-        }
-        if (!r.counts || !class_ok) return;
+// What the ledger figures read of a row.
+LedgerLine line_of(const LedgerRow& r, const KindFilter& kinds, const Filters& f) {
+    LedgerLine x;
+    x.counts = kinds.counts(r.form()) && f.nota.match(r.nota());
+    x.plus = r.form() == books::kPiutPlus;
+    x.tanggal = r.tanggal();
+    const std::string_view ktr = r.ktr().substr(0, 2);
+    x.code_len = static_cast<std::uint8_t>(ktr.size());
+    std::memcpy(x.code, ktr.data(), ktr.size());
+    x.debet = r.debet();
+    x.kredit = r.kredit();
+    return x;
+}
+
+// The ledger's figures of the salesmen's rows, invoice by invoice: each row of an invoice
+// (in PIUTANG1 order) is added to the invoice's sums, which go to its salesman's row when
+// the invoice ends. The group variants: no class filter, no payment days, except-customers
+// on two letters, this month's invoices within the period, ledger discounts and fees in
+// cartons as well.
+class LedgerFigures {
+public:
+    LedgerFigures(const InsentifTables& t, const InsentifParams& p, const Filters& f, Rows& rows)
+        : t_(t), p_(p), f_(f), rows_(rows), rel_letters_(p.group ? 2 : 1), ledger_de_(!p.cartons || p.group),
+          money_cartons_(p.cartons && !p.group) {}
+
+    void row(const LedgerLine& r, const InvoiceHead& h) {
+        if (fresh_) begin(h);
+        if (!r.counts || !class_ok_) return;
         const storage::Date d = r.tanggal;
-        if (r.plus) s.date = d;
-        s.opening += r.debet;
-        if (d < p.period.from) {
-            s.opening -= r.kredit;
+        if (r.plus) s_.date = d;
+        s_.opening += r.debet;
+        if (d < p_.period.from) {
+            s_.opening -= r.kredit;
             return;
         }
-        if (d > p.period.to) return;
+        if (d > p_.period.to) return;
         const std::string_view code(r.code, r.code_len);
         const Decimal kr = r.kredit;
         if (!code.empty() && code[0] == 'D') {
             if (code == "DP") return;
             if (code == "DO") {
-                s.dobb = kr;
+                s_.dobb = kr;
                 return;
             }
-            char c = code_class(code);
-            if (c == '4') s.disc += kr;
-            else if (c != 0) s.costs += kr;
-        } else if (money_code(code, money_cartons)) {
-            s.money += kr;
-            if (p.group) return;
-            // Allocation of the payment to its day.
-            InsentifRow* sr = rows.find(h.sales);
-            if (kr == kNil || !sr || !f.tipe.match(h.tipe) || f.type_excluded(h.tipe) ||
-                f.customer_excluded(h.relasi, 1))
-                return;
-            const int day = d.day();
-            const bool within7 = !s.date.empty() && d.days() - s.date.days() <= 7;
-            if (s.date < p.period.from) {
-                if (h.tempo.empty() || h.tempo <= p.period.to) {
-                    sr->p[static_cast<std::size_t>(DAY_CREDIT + day)] += kr;
-                } else {
-                    sr->p[static_cast<std::size_t>(DAY_CASH + day)] += kr;
-                    if (within7) sr->p[CASH7_BL] += kr;
-                }
-            } else {
-                sr->p[static_cast<std::size_t>(DAY_CASH + day)] += kr;
-                if (within7) sr->p[CASH7] += kr;
-            }
+            char c = code_class_(code);
+            if (c == '4') s_.disc += kr;
+            else if (c != 0) s_.costs += kr;
+        } else if (money_code(code, money_cartons_)) {
+            s_.money += kr;
+            if (!p_.group) payment_day(kr, d, h);
         } else if (!code.empty() && code[0] == 'F') {
-            s.fee += kr;
+            s_.fee += kr;
         } else {
             for (int i = 0; i < 5; ++i)
-                if (code == kReturns[i]) s.ret[static_cast<std::size_t>(i)] += kr;
+                if (code == kReturns[i]) s_.ret[static_cast<std::size_t>(i)] += kr;
         }
-    };
-    auto done = [&](const InvoiceHead& h) {
-        fresh = true;
-        InsentifRow* sr = rows.find(h.sales);
-        if (!sr || !f.tipe.match(h.tipe) || f.type_excluded(h.tipe) || f.customer_excluded(h.relasi, rel_letters))
+    }
+
+    void done(const InvoiceHead& h) {
+        fresh_ = true;
+        InsentifRow* sr = rows_.find(h.sales);
+        if (!sr || !f_.tipe.match(h.tipe) || f_.type_excluded(h.tipe) || f_.customer_excluded(h.relasi, rel_letters_))
             return;
-        if (p.group && s.date > p.period.to) return;
+        if (p_.group && s_.date > p_.period.to) return;
         auto& q = sr->p;
-        const Decimal fee_abs = abs_dec(s.fee);
-        if (s.date < p.period.from) {
-            if (h.tempo.empty() || h.tempo <= p.period.to) {
+        const Decimal fee_abs = abs_dec(s_.fee);
+        if (s_.date < p_.period.from) {
+            if (h.tempo.empty() || h.tempo <= p_.period.to) {
                 const bool part = h.tipe.substr(0, 2) == "KS" || (!h.tipe.empty() && h.tipe[0] == 'R') || h.tempo.empty();
-                q[T] += part ? s.opening * kThirtyFivePercent : s.opening;
-                if (ledger_de) {
-                    q[D1] += s.disc;
-                    q[E1] += fee_abs;
-                }
-                q[U] += s.money + s.fee;
-                q[X1] += s.money;
+                q[T] += part ? s_.opening * kThirtyFivePercent : s_.opening;
+                add_ledger_de(q, D1, E1, fee_abs);
+                q[U] += s_.money + s_.fee;
+                q[X1] += s_.money;
             } else {
-                if (ledger_de) {
-                    q[D3] += s.disc;
-                    q[E3] += fee_abs;
-                }
-                q[X3] += s.money;
+                add_ledger_de(q, D3, E3, fee_abs);
+                q[X3] += s_.money;
             }
         } else {
-            if (ledger_de) {
-                q[D2] += s.disc;
-                q[E2] += fee_abs;
-            }
-            q[X2] += s.money;
+            add_ledger_de(q, D2, E2, fee_abs);
+            q[X2] += s_.money;
         }
-        if (ledger_de) {
-            q[DISC] += s.disc;
-            q[FEE] += fee_abs;
-        }
-        q[V] += s.costs;
-        q[W] += s.dobb;
-        for (std::size_t i = 0; i < 5; ++i) q[RET + i] += s.ret[i];
-    };
-    auto line_of = [&](const LedgerRow& r) {
-        LedgerLine x;
-        x.counts = kinds.counts(r.form()) && f.nota.match(r.nota());
-        x.plus = r.form() == books::kPiutPlus;
-        x.tanggal = r.tanggal();
-        const std::string_view ktr = r.ktr().substr(0, 2);
-        x.code_len = static_cast<std::uint8_t>(ktr.size());
-        std::memcpy(x.code, ktr.data(), ktr.size());
-        x.debet = r.debet();
-        x.kredit = r.kredit();
-        return x;
-    };
-    if (!p.group) {
-        // The invoices' rows are needed in PIUTANG1 order (a payment's allocation hangs
-        // on the delivery rows before it): copies of what the figures read are gathered
-        // in one pass in record order and sorted within a fixed budget, as walking the
-        // index reads every record on its own.
-        std::unique_ptr<SortedSpill> spill;
-        const bool whole = gather_whole({&area}, [&] {
-            spill = std::make_unique<SortedSpill>(sizeof(SortedLine), kSortedKey, gathering_budget(kSortedBudget));
-            scan_rows(l, [&](LedgerRow& r) {
-                if (!f.relasi.match(r.relasi())) return;
-                SortedLine x{};
-                put_invoice_place(x.relasi, r, r.area().recno());
-                put_key(x.sales, r.sales(), sizeof x.sales);
-                put_key(x.tipe, r.tipe(), sizeof x.tipe);
-                x.tempo = r.tempo().days();
-                x.line = line_of(r);
-                std::memcpy(spill->add(), &x, sizeof x);
-            });
-            spill->finish();
-        });
-        if (!whole || !all_written({spill.get()})) return;
-        InvoiceHead h;
-        SortedLine x, head{};
-        bool open = false;
-        while (const char* at = spill->next()) {
-            std::memcpy(&x, at, sizeof x);
-            if (!open || std::memcmp(x.relasi, head.relasi, sizeof x.relasi + sizeof x.nota) != 0) {
-                if (open) done(h);
-                head = x;
-                open = true;
-                h.relasi.assign(x.relasi, sizeof x.relasi);
-                h.nota.assign(x.nota, sizeof x.nota);
-                h.sales.assign(x.sales, sizeof x.sales);
-                h.tipe.assign(x.tipe, sizeof x.tipe);
-                h.tanggal = x.line.tanggal;
-                h.tempo = storage::Date::from_days(x.tempo);
-            }
-            row(x.line, h);
-        }
-        if (open) done(h);
-        return;
+        add_ledger_de(q, DISC, FEE, fee_abs);
+        q[V] += s_.costs;
+        q[W] += s_.dobb;
+        for (std::size_t i = 0; i < 5; ++i) q[RET + i] += s_.ret[i];
     }
-    // Member by member: the invoices of exactly that customer.
+
+private:
+    // The invoice's first row: its sums start over.
+    void begin(const InvoiceHead& h) {
+        s_ = InvoiceSums{};
+        s_.date = h.tanggal;
+        class_ok_ = p_.group || class_passes(t_, f_, h.relasi);
+        fresh_ = false;
+    }
+
+    // A payment within the period, allocated to its day.
+    void payment_day(const Decimal& kr, storage::Date d, const InvoiceHead& h) {
+        InsentifRow* sr = rows_.find(h.sales);
+        if (kr == kNil || !sr || !f_.tipe.match(h.tipe) || f_.type_excluded(h.tipe) || f_.customer_excluded(h.relasi, 1))
+            return;
+        const int day = d.day();
+        const bool within7 = !s_.date.empty() && d.days() - s_.date.days() <= 7;
+        if (s_.date < p_.period.from) {
+            if (h.tempo.empty() || h.tempo <= p_.period.to) {
+                sr->p[static_cast<std::size_t>(DAY_CREDIT + day)] += kr;
+            } else {
+                sr->p[static_cast<std::size_t>(DAY_CASH + day)] += kr;
+                if (within7) sr->p[CASH7_BL] += kr;
+            }
+        } else {
+            sr->p[static_cast<std::size_t>(DAY_CASH + day)] += kr;
+            if (within7) sr->p[CASH7] += kr;
+        }
+    }
+
+    // The invoice's discounts and fees, where the ledger gives them.
+    void add_ledger_de(decltype(InsentifRow::p)& q, Pos disc, Pos fee, const Decimal& fee_abs) const {
+        if (!ledger_de_) return;
+        q[disc] += s_.disc;
+        q[fee] += fee_abs;
+    }
+
+    const InsentifTables& t_;
+    const InsentifParams& p_;
+    const Filters& f_;
+    Rows& rows_;
+    const std::size_t rel_letters_;
+    const bool ledger_de_, money_cartons_;
+    CodeClass code_class_;
+    InvoiceSums s_;
+    bool fresh_ = true;
+    bool class_ok_ = true;
+};
+
+// The invoices' rows in PIUTANG1 order (a payment's allocation hangs on the delivery rows
+// before it): copies of what the figures read are gathered in one pass in record order
+// and sorted within a fixed budget, as walking the index reads every record on its own.
+void sorted_figures(LedgerRow& l, const Filters& f, const KindFilter& kinds, LedgerFigures& figures) {
+    std::unique_ptr<SortedSpill> spill;
+    const bool whole = gather_whole({&l.area()}, [&] {
+        spill = std::make_unique<SortedSpill>(sizeof(SortedLine), kSortedKey, gathering_budget(kSortedBudget));
+        scan_rows(l, [&](LedgerRow& r) {
+            if (!f.relasi.match(r.relasi())) return;
+            SortedLine x{};
+            put_invoice_place(x.relasi, r, r.area().recno());
+            put_key(x.sales, r.sales(), sizeof x.sales);
+            put_key(x.tipe, r.tipe(), sizeof x.tipe);
+            x.tempo = r.tempo().days();
+            x.line = line_of(r, kinds, f);
+            std::memcpy(spill->add(), &x, sizeof x);
+        });
+        spill->finish();
+    });
+    if (!whole || !all_written({spill.get()})) return;
+    InvoiceHead h;
+    SortedLine x, head{};
+    bool open = false;
+    while (const char* at = spill->next()) {
+        std::memcpy(&x, at, sizeof x);
+        if (!open || std::memcmp(x.relasi, head.relasi, sizeof x.relasi + sizeof x.nota) != 0) {
+            if (open) figures.done(h);
+            head = x;
+            open = true;
+            h.relasi.assign(x.relasi, sizeof x.relasi);
+            h.nota.assign(x.nota, sizeof x.nota);
+            h.sales.assign(x.sales, sizeof x.sales);
+            h.tipe.assign(x.tipe, sizeof x.tipe);
+            h.tanggal = x.line.tanggal;
+            h.tempo = storage::Date::from_days(x.tempo);
+        }
+        figures.row(x.line, h);
+    }
+    if (open) figures.done(h);
+}
+
+// Member by member: the invoices of exactly that customer, through the index.
+void member_figures(LedgerRow& l, const std::vector<std::string>& members, const Filters& f, const KindFilter& kinds,
+                    LedgerFigures& figures) {
     for (const std::string& m : members) {
-        if (!area.seek(m)) continue;
+        if (!l.area().seek(m)) continue;
         const std::string code = pad(m, books::kRelasiWidth);
         InvoiceHead h;
         while (!l.eof() && l.relasi() == code && keep_going()) {
             h.take(l);
             do {
-                row(line_of(l), h);
+                figures.row(line_of(l, kinds, f), h);
                 l.skip();
             } while (!l.eof() && h.same(l));
-            done(h);
+            figures.done(h);
         }
     }
+}
+
+void ledger_figures(const InsentifTables& t, const InsentifParams& p, const Filters& f, Rows& rows,
+                    const std::vector<std::string>& members) {
+    LedgerRow l(*t.ledger);
+    const KindFilter kinds;
+    LedgerFigures figures(t, p, f, rows);
+    if (p.group) member_figures(l, members, f, kinds, figures);
+    else sorted_figures(l, f, kinds, figures);
 }
 
 // Whether a row shows in a table: the absolute integer parts of its positions sum to
@@ -667,11 +687,11 @@ const Pic& percent8() {
 }  // namespace
 
 Decimal KONVERSIBOX(std::string_view code, Decimal qty, Decimal dos, Decimal value) {
-    return cartons(code, qty, dos, value).value();
+    // The routine stands alone: it finds the conversion table open under its name.
+    return cartons(data::ws().find("KONVERT"), code, qty, dos, value).value();
 }
 
-bool PENJUALANTUNAI(std::string_view relasi, std::string_view nota, storage::Date& date) {
-    storage::WorkArea& a = data::ws().area("PIUTANG");
+bool PENJUALANTUNAI(storage::WorkArea& a, std::string_view relasi, std::string_view nota, storage::Date& date) {
     const books::KeepPlace kept(a);
     a.set_order(books::PIUTANG1);
     const std::string key = pad(rtrim(relasi), books::kRelasiWidth) + pad(rtrim(nota), books::kNotaWidth);
@@ -691,21 +711,21 @@ bool PENJUALANTUNAI(std::string_view relasi, std::string_view nota, storage::Dat
 
 bool GRATISAN(std::string_view tipe) { return setup_exact("GRATISAN" + std::string(rtrim(tipe))).has_value(); }
 
-std::vector<InsentifRow> insentif_build(const InsentifParams& p) {
+std::vector<InsentifRow> insentif_build(const InsentifTables& t, const InsentifParams& p) {
     Filters f(p);
-    Rows rows;
+    Rows rows(*t.salesmen);
     if (p.group) {
-        const std::vector<std::string> members = group_members(p);
-        if (!group_sales(p, f, rows, members)) return {};
-        ledger_figures(p, f, rows, members);
+        const std::vector<std::string> members = group_members(t, p);
+        if (!group_sales(t, p, f, rows, members)) return {};
+        ledger_figures(t, p, f, rows, members);
         return rows.take();
     }
     if (p.data_jual) {
-        sales_docs(p, f, rows);
-        cross_docs(p, f, rows);
-        if (!p.cartons) tax(p, f, rows);
+        sales_docs(t, p, f, rows);
+        cross_docs(t, p, f, rows);
+        if (!p.cartons) tax(t, p, f, rows);
     }
-    ledger_figures(p, f, rows, {});
+    ledger_figures(t, p, f, rows, {});
     return rows.take();
 }
 
@@ -969,21 +989,22 @@ std::vector<std::string> group_letters(const std::string& letter) {
     return {letter};
 }
 
-bool insentif_group_open(const std::vector<std::string>& letters, bool cartons) {
-    std::vector<TableOpen> t{{"Sales", {"Sales"}},
-                               {"Setup", {"Setup"}},
-                               {"OTL_GRP", {"OTL_GRP"}},
-                               {"OTL_MBR", {"OTL_MBR"}},
-                               {"CR_DOC1", {"CR_DOC12"}},
-                               {"CR_DOC2", {"CR_DOC21"}}};
+bool insentif_group_open(InsentifTables& t, const std::vector<std::string>& letters, bool cartons) {
+    t = InsentifTables{};
+    std::vector<AreaOpen> o{{&t.salesmen, "Sales", {"Sales"}},
+                            {nullptr, "Setup", {"Setup"}},
+                            {nullptr, "OTL_GRP", {"OTL_GRP"}},
+                            {&t.members, "OTL_MBR", {"OTL_MBR"}},
+                            {&t.cross_heads, "CR_DOC1", {"CR_DOC12"}},
+                            {&t.cross_lines, "CR_DOC2", {"CR_DOC21"}}};
     if (cartons) {
-        t.push_back({"KONVERT", {"konvert"}});
-        t.push_back({"MASTBRJ", {"mastbrj1"}});
+        o.push_back({&t.conversions, "KONVERT", {"konvert"}});
+        o.push_back({&t.products, "MASTBRJ", {"mastbrj1"}});
     } else {
-        t.push_back({"CORETAX1", {"CORETAX12"}});
+        o.push_back({&t.tax_lines, "CORETAX1", {"CORETAX12"}});
     }
-    if (!open_tables(t)) return false;
-    bool ok = books::open_piutang(books::PIUTANG1);
+    if (!open_areas(o)) return false;
+    bool ok = (t.ledger = open_ledger(books::PIUTANG1)) != nullptr;
     for (const std::string& letter : letters) {
         if (!ok) break;
         ok = books::open_sales(letter);
@@ -995,29 +1016,30 @@ bool insentif_group_open(const std::vector<std::string>& letters, bool cartons) 
     return false;
 }
 
-bool insentif_open(const std::string& letter, bool cartons) {
-    std::vector<TableOpen> t{{"Sales", {"Sales"}},
-                             {"Relasi", {"Relasi"}},
-                             {"Setup", {"Setup"}},
-                             {"CORETAX0", {"CORETAX02"}},
-                             {"CORETAX1", {"CORETAX11"}},
-                             {"CORETAX5", {"CORETAX52"}}};
+bool insentif_open(InsentifTables& t, const std::string& letter, bool cartons) {
+    t = InsentifTables{};
+    std::vector<AreaOpen> o{{&t.salesmen, "Sales", {"Sales"}},
+                            {&t.customers, "Relasi", {"Relasi"}},
+                            {nullptr, "Setup", {"Setup"}},
+                            {&t.tax_heads, "CORETAX0", {"CORETAX02"}},
+                            {&t.tax_lines, "CORETAX1", {"CORETAX11"}},
+                            {&t.tax_left, "CORETAX5", {"CORETAX52"}}};
     if (cartons) {
-        t.push_back({"KONVERT", {"konvert"}});
-        t.push_back({"MASTBRJ", {"mastbrj1"}});
+        o.push_back({&t.conversions, "KONVERT", {"konvert"}});
+        o.push_back({&t.products, "MASTBRJ", {"mastbrj1"}});
     }
     // Other offices' documents count where this office keeps their copies.
     if (os::exists(os::join(data::g().DRVDATA, "files\\cr_doc1.dbf"))) {
-        t.push_back({"CR_DOC1", {"CR_DOC13"}});
-        t.push_back({"CR_DOC2", {"CR_DOC21"}});
+        o.push_back({&t.cross_heads, "CR_DOC1", {"CR_DOC13"}});
+        o.push_back({&t.cross_lines, "CR_DOC2", {"CR_DOC21"}});
     }
-    if (!open_tables(t)) return false;
-    if (!books::open_piutang(books::PIUTANG1) || !books::open_sales(letter)) {
+    if (!open_areas(o)) return false;
+    if (!(t.ledger = open_ledger(books::PIUTANG1)) || !open_sales_areas(letter, t.sales)) {
         data::close_all();
         return false;
     }
-    data::ws().area(books::kInvoiceAlias).set_order(books::INVOICE4);
-    data::ws().area(books::kKartuAlias).set_order(books::KSTOCK2);
+    t.sales.headers->set_order(books::INVOICE4);
+    t.sales.lines->set_order(books::KSTOCK2);
     return true;
 }
 
@@ -1028,9 +1050,9 @@ std::optional<std::string> report_letter() { return shell::branch_to_work_on(dat
 
 // The rows built while row 24 shows the progress; nullopt when the clerk stopped the
 // build with Esc.
-std::optional<std::vector<InsentifRow>> build_rows(const InsentifParams& p) {
+std::optional<std::vector<InsentifRow>> build_rows(const InsentifTables& t, const InsentifParams& p) {
     Progress progress;
-    std::vector<InsentifRow> rows = insentif_build(p);
+    std::vector<InsentifRow> rows = insentif_build(t, p);
     if (progress.stopped()) return std::nullopt;
     return rows;
 }
@@ -1081,14 +1103,15 @@ void run(bool cartons, bool group) {
     if (!chosen) return;
     const std::string& letter = *chosen;
     const std::vector<std::string> letters = group ? group_letters(letter) : std::vector<std::string>{};
-    if (!(group ? insentif_group_open(letters, cartons) : insentif_open(letter, cartons))) return;
+    InsentifTables t;
+    if (!(group ? insentif_group_open(t, letters, cartons) : insentif_open(t, letter, cartons))) return;
     Screen<InsentifParams> screen = group ? make_group_screen(cartons) : make_screen(cartons);
     Run<InsentifParams> r;
     r.base.group = group;
     r.base.cartons = cartons;
     r.base.letters = letters;
-    r.build = [](const InsentifParams& p) {
-        std::optional<std::vector<InsentifRow>> rows = build_rows(p);
+    r.build = [&t](const InsentifParams& p) {
+        std::optional<std::vector<InsentifRow>> rows = build_rows(t, p);
         if (!rows) return;  // stopped: back to the form
         insentif_derive(*rows);
         show_insentif(p, *rows, !p.group);

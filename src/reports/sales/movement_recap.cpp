@@ -29,7 +29,7 @@ std::string text_of(std::string_view s) { return std::string(rtrim(s)); }
 
 }  // namespace
 
-void mnb_sheet(const Hp3bParams& p, sheet::Workbook& wb) {
+void mnb_sheet(const LedgerTables& t, const Hp3bParams& p, sheet::Workbook& wb) {
     titles(p, wb);
     headings(wb, {"TANGGAL", "TEMPO", "NOMOR NOTA", "TP", "KODE", "NAMA PELANGGAN", "KOTA", "PIUTANG", "PEMBAYARAN",
                   "POTONGAN", "RETUR", "SALDO", "JATUH TEMPO", "BELUM TEMPO", "CABANG"});
@@ -41,7 +41,7 @@ void mnb_sheet(const Hp3bParams& p, sheet::Workbook& wb) {
         if (!customer.empty() && balance != kZero) wb.number(row - 1, 16, balance);
         balance = kZero;
     };
-    recap_walk(p, RecapKind::Mnb, [&](const InvoiceHead& h, const RecapSums& s) {
+    recap_walk(t, p, RecapKind::Mnb, [&](const InvoiceHead& h, const RecapSums& s) {
         if (h.relasi != customer) {
             close_customer();
             customer = h.relasi;
@@ -74,7 +74,7 @@ void mnb_sheet(const Hp3bParams& p, sheet::Workbook& wb) {
     wb.autofit(2, 16);
 }
 
-void mnb_rekap_sheet(const Hp3bParams& p, sheet::Workbook& wb) {
+void mnb_rekap_sheet(const LedgerTables& t, const Hp3bParams& p, sheet::Workbook& wb) {
     titles(p, wb);
     headings(wb, {"KODE", "NAMA PELANGGAN", "KOTA", "PIUTANG", "PEMBAYARAN", "POTONGAN", "RETUR", "SALDO",
                   "JATUH TEMPO", "BELUM TEMPO"});
@@ -96,7 +96,7 @@ void mnb_rekap_sheet(const Hp3bParams& p, sheet::Workbook& wb) {
         }
         ++row;
     };
-    recap_walk(p, RecapKind::Mnb, [&](const InvoiceHead& h, const RecapSums& s) {
+    recap_walk(t, p, RecapKind::Mnb, [&](const InvoiceHead& h, const RecapSums& s) {
         if (h.relasi != customer) {
             emit();
             customer = h.relasi;
@@ -114,11 +114,12 @@ void mnb_rekap_sheet(const Hp3bParams& p, sheet::Workbook& wb) {
 }
 
 void MNB() {
-    if (!hp3b_open()) return;
+    LedgerTables t;
+    if (!hp3b_open(t)) return;
     Screen<Hp3bParams> screen = recap_screen();
     Run<Hp3bParams> r;
-    r.check = recap_check;
-    r.build = [](Hp3bParams p) {
+    r.check = [&t](const Hp3bParams& p) { return recap_check(t, p); };
+    r.build = [&t](Hp3bParams p) {
         p.lines = std::max(1, p.lines);
         const bool rekap = shell::TANYA("Cetak Rekapnya saja (Y/T)");
         produce(Output{
@@ -126,8 +127,8 @@ void MNB() {
             .buttons = {"monitor", "excell"},
             .pages = {.build =
                           [&](Sink& out) {
-                              if (rekap) hp3b_rekap_text(p, out, RecapKind::Mnb);
-                              else hp3b_text(p, out, RecapKind::Mnb);
+                              if (rekap) hp3b_rekap_text(t, p, out, RecapKind::Mnb);
+                              else hp3b_text(t, p, out, RecapKind::Mnb);
                               return true;
                           },
                       .width = rekap ? 144 : 210, .title = "PIUTANG & PEMBAYARAN: " + std::string(trim(p.customer)),
@@ -135,8 +136,8 @@ void MNB() {
             .book = {.stem = "MNB",
                      .fill =
                          [&](sheet::Workbook& wb) {
-                             if (rekap) mnb_rekap_sheet(p, wb);
-                             else mnb_sheet(p, wb);
+                             if (rekap) mnb_rekap_sheet(t, p, wb);
+                             else mnb_sheet(t, p, wb);
                              return true;
                          }},
         });

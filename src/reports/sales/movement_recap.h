@@ -9,8 +9,8 @@ class Workbook;
 
 namespace reports::sales {
 
-void mnb_sheet(const Hp3bParams& p, sheet::Workbook& wb);
-void mnb_rekap_sheet(const Hp3bParams& p, sheet::Workbook& wb);
+void mnb_sheet(const LedgerTables& t, const Hp3bParams& p, sheet::Workbook& wb);
+void mnb_rekap_sheet(const LedgerTables& t, const Hp3bParams& p, sheet::Workbook& wb);
 
 void MNB();
 

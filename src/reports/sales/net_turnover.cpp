@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <unordered_map>
 
+#include "books/areas.h"
 #include "books/ledger.h"
 #include "reports/kernel/gather.h"
 #include "reports/kernel/keyed.h"
@@ -161,11 +162,11 @@ bool walk_cross_documents(std::string_view head, std::string_view lines_alias, s
                           const std::function<void(storage::WorkArea&, const std::vector<books::SalesLine>&)>& take) {
     constexpr int kByDate = 3;  // CR_DOC13
     auto& ws = data::ws();
-    const bool opened = books::open_table(books::cr_doc1_layout(), kByDate, head) &&
-                        books::open_table(books::cr_doc2_layout(), 1, lines_alias);
+    storage::WorkArea *hp = nullptr, *kp = nullptr;
+    const bool opened = (hp = books::open_area(books::cr_doc1_layout(), kByDate, head)) &&
+                        (kp = books::open_area(books::cr_doc2_layout(), 1, lines_alias));
     if (opened) {
-        storage::WorkArea& h = ws.area(head);
-        storage::WorkArea& k = ws.area(lines_alias);
+        storage::WorkArea &h = *hp, &k = *kp;
         const int finv = h.field("INVOICE"), fdate = h.field("TANGGAL");
         const int kinv = k.field("INVOICE");
         const std::string last = dtos(to);
@@ -186,12 +187,11 @@ bool walk_cross_documents(std::string_view head, std::string_view lines_alias, s
 
 // A customer's sales documents ("JUAL+" and "JUAL-", not cancelled) dated in the period,
 // in a branch set's header area (by customer + date) and card area: `take` gets each
-// one's value when it has lines, and its PPN with the tax option.
+// one's value when it has lines, and its PPN from the tax tables when they are given.
 void walk_customer_documents(storage::WorkArea& h, storage::WorkArea& k, const std::string& customer,
-                             const Period& period, bool tax_option,
+                             const Period& period, const TaxAreas* tax,
                              const std::function<void(std::optional<storage::Decimal> value,
                                                       std::optional<storage::Decimal> ppn)>& take) {
-    auto& ws = data::ws();
     const std::string code = pad(customer, 9), last = dtos(period.to);
     const int frel = h.field("RELASI"), fdate = h.field("TANGGAL"), fform = h.field("FORM");
     h.seek(code + dtos(period.from), true);
@@ -202,9 +202,8 @@ void walk_customer_documents(storage::WorkArea& h, storage::WorkArea& k, const s
         books::walk_lines(k, form, h.str("INVOICE"), [&] { lines = true; });
         std::optional<storage::Decimal> value, ppn;
         if (lines) value = books::document_value(h, k);
-        if (tax_option) {
-            const TaxAreas tax{ws.area("OmzTax0"), ws.area("OmzTax1"), ws.area("OmzTax2"), ws.area("OmzTax5")};
-            ppn = document_ppn(tax, k, form, h.str("INVOICE"), h.num("DISCOUNT"), h.num("DISCOUNT2"), period.from,
+        if (tax) {
+            ppn = document_ppn(*tax, k, form, h.str("INVOICE"), h.num("DISCOUNT"), h.num("DISCOUNT2"), period.from,
                                period.to);
         }
         take(value, ppn);
@@ -215,13 +214,14 @@ void walk_customer_documents(storage::WorkArea& h, storage::WorkArea& k, const s
 
 bool add_branch_returns(std::string_view letter, storage::Date from, storage::Date to, SalesmanRows& rows) {
     constexpr std::string_view kHead = "RetInvoice", kLines = "RetKartu";
-    if (!books::open_table(books::header_layout(letter), books::INVOICE4, kHead)) return false;
-    if (!books::open_table(books::line_layout(letter), books::KSTOCK2, kLines)) {
+    storage::WorkArea* hp = books::open_area(books::header_layout(letter), books::INVOICE4, kHead);
+    if (!hp) return false;
+    storage::WorkArea* kp = books::open_area(books::line_layout(letter), books::KSTOCK2, kLines);
+    if (!kp) {
         data::ws().close(kHead);
         return false;
     }
-    storage::WorkArea& h = data::ws().area(kHead);
-    storage::WorkArea& k = data::ws().area(kLines);
+    storage::WorkArea &h = *hp, &k = *kp;
     const int fform = h.field("FORM"), finv = h.field("INVOICE"), fdate = h.field("TANGGAL"), fsales = h.field("SALES");
     const int fd1 = h.field("DISCOUNT"), fd2 = h.field("DISCOUNT2");
     const std::string last = dtos(to);
@@ -293,17 +293,15 @@ storage::Decimal document_ppn(const TaxAreas& tax, storage::WorkArea& card, std:
     return sum;
 }
 
-bool add_tax_invoices(storage::Date from, storage::Date to, SalesmanRows& rows) {
+bool add_tax_invoices(storage::WorkArea& ledger, storage::Date from, storage::Date to, SalesmanRows& rows) {
     constexpr std::string_view kHead = "TaxHead", kLines = "TaxLines", kLeft = "TaxLeft";
     auto& ws = data::ws();
-    const bool opened = books::open_table(books::coretax0_layout(), books::CORETAX02, kHead) &&
-                        books::open_table(books::coretax1_layout(), books::CORETAX11, kLines) &&
-                        books::open_table(books::coretax5_layout(), 1, kLeft);
+    storage::WorkArea *hp = nullptr, *tp = nullptr, *lp = nullptr;
+    const bool opened = (hp = books::open_area(books::coretax0_layout(), books::CORETAX02, kHead)) &&
+                        (tp = books::open_area(books::coretax1_layout(), books::CORETAX11, kLines)) &&
+                        (lp = books::open_area(books::coretax5_layout(), 1, kLeft));
     if (opened) {
-        storage::WorkArea& h = ws.area(kHead);
-        storage::WorkArea& t = ws.area(kLines);
-        storage::WorkArea& left = ws.area(kLeft);
-        storage::WorkArea& led = ws.area("PIUTANG");
+        storage::WorkArea &h = *hp, &t = *tp, &left = *lp, &led = ledger;
         const int hk = h.field("KDCB"), hn = h.field("NOMOR"), hd = h.field("TANGGAL");
         const int tk = t.field("KDCB"), tn = t.field("NOMOR"), ti = t.field("INVOICE"), tp = t.field("NILAIPPN");
         const int li = left.field("INVOICE"), ln = led.field("NOTA"), ls = led.field("SALES");
@@ -330,14 +328,14 @@ bool add_tax_invoices(storage::Date from, storage::Date to, SalesmanRows& rows) 
     return opened;
 }
 
-std::optional<SalesmanRows> oszcab_rows(const OszcabParams& p) {
-    SalesmanRows rows = salesman_rows(data::ws().area("SALES"));
+std::optional<SalesmanRows> oszcab_rows(const TurnoverTables& t, const OszcabParams& p) {
+    SalesmanRows rows = salesman_rows(*t.salesmen);
     for (const std::string& letter : p.letters)
         if (!add_branch_returns(letter, p.period.from, p.period.to, rows) ||
             (letter.empty() && !add_cross_returns(p.period.from, p.period.to, rows)))
             return std::nullopt;
-    add_ledger_turnover(data::ws().area("PIUTANG"), p.period.from, p.period.to, p.tax_option, rows);
-    if (p.tax_option && !add_tax_invoices(p.period.from, p.period.to, rows)) return std::nullopt;
+    add_ledger_turnover(*t.ledger, p.period.from, p.period.to, p.tax_option, rows);
+    if (p.tax_option && !add_tax_invoices(*t.ledger, p.period.from, p.period.to, rows)) return std::nullopt;
     return rows;
 }
 
@@ -516,28 +514,38 @@ void oszcab_sheet(const OszcabParams& p, const SalesmanRows& rows, sheet::Workbo
 
 namespace {
 
+// The tax tables of a build with the tax option, open while it lasts.
 struct TaxOpen {
     bool ok = false;
+    std::optional<TaxAreas> areas;  // with the tax option
     TaxOpen(bool want) {
-        ok = !want || (books::open_table(books::coretax0_layout(), books::CORETAX01, "OmzTax0") &&
-                       books::open_table(books::coretax1_layout(), books::CORETAX12, "OmzTax1") &&
-                       books::open_table(books::coretax2_layout(), 1, "OmzTax2") &&
-                       books::open_table(books::coretax5_layout(), 1, "OmzTax5"));
+        if (!want) {
+            ok = true;
+            return;
+        }
+        storage::WorkArea *head = nullptr, *lines = nullptr, *members = nullptr, *left = nullptr;
+        ok = (head = books::open_area(books::coretax0_layout(), books::CORETAX01, "OmzTax0")) &&
+             (lines = books::open_area(books::coretax1_layout(), books::CORETAX12, "OmzTax1")) &&
+             (members = books::open_area(books::coretax2_layout(), 1, "OmzTax2")) &&
+             (left = books::open_area(books::coretax5_layout(), 1, "OmzTax5"));
+        if (ok) areas.emplace(TaxAreas{*head, *lines, *members, *left});
     }
     ~TaxOpen() {
         for (const char* a : {"OmzTax0", "OmzTax1", "OmzTax2", "OmzTax5"}) data::ws().close(a);
     }
+    const TaxAreas* tax() const { return areas ? &*areas : nullptr; }
 };
 
 // The value and PPN of a customer's documents of one branch set.
-bool add_customer_documents(const OmzcabParams& p, std::string_view letter, const std::string& customer,
-                            TurnoverRow& row) {
+bool add_customer_documents(const OmzcabParams& p, const TaxAreas* tax, std::string_view letter,
+                            const std::string& customer, TurnoverRow& row) {
     constexpr std::string_view kHead = "OmzInvoice", kCard = "OmzKartu";
     auto& ws = data::ws();
-    const bool opened = books::open_table(books::header_layout(letter), books::INVOICE2, kHead) &&
-                        books::open_table(books::line_layout(letter), books::KSTOCK2, kCard);
+    storage::WorkArea *h = nullptr, *k = nullptr;
+    const bool opened = (h = books::open_area(books::header_layout(letter), books::INVOICE2, kHead)) &&
+                        (k = books::open_area(books::line_layout(letter), books::KSTOCK2, kCard));
     if (opened)
-        walk_customer_documents(ws.area(kHead), ws.area(kCard), customer, p.period, p.tax_option,
+        walk_customer_documents(*h, *k, customer, p.period, tax,
                                 [&](std::optional<storage::Decimal> value, std::optional<storage::Decimal> ppn) {
                                     if (value) {
                                         row.bruto += *value;
@@ -604,13 +612,13 @@ storage::Decimal amount_sum(const TurnoverRow& r) {
 
 }  // namespace
 
-std::optional<std::vector<TurnoverRow>> omzcab_rows(const OmzcabParams& p) {
+std::optional<std::vector<TurnoverRow>> omzcab_rows(const TurnoverTables& t, const OmzcabParams& p) {
     TaxOpen tax(p.tax_option);
     if (!tax.ok) return std::nullopt;
     std::vector<TurnoverRow> all;
     std::unordered_map<std::string, std::size_t> by_code;
-    storage::WorkArea& rel = data::ws().area("RELASI");
-    LedgerRow l(data::ws().area("PIUTANG"));
+    storage::WorkArea& rel = *t.customers;
+    LedgerRow l(*t.ledger);
     const std::string prefix = data::rtrim(trim(p.customer));
     const int fr = rel.field("RELASI"), fn = rel.field("NAMA");
     for (bool ok = rel.seek(prefix, true); ok && !rel.eof(); rel.skip(1)) {
@@ -619,7 +627,7 @@ std::optional<std::vector<TurnoverRow>> omzcab_rows(const OmzcabParams& p) {
         row.code = data::rtrim(rel.raw(fr));
         row.name = fit(rel.raw(fn), 30);
         for (const std::string& letter : p.letters)
-            if (!add_customer_documents(p, letter, row.code, row)) return std::nullopt;
+            if (!add_customer_documents(p, tax.tax(), letter, row.code, row)) return std::nullopt;
         add_customer_discounts(l, p, row);
         by_code.emplace(row.code, all.size());
         all.push_back(std::move(row));
@@ -728,9 +736,9 @@ void omzcab_sheet(const OmzcabParams& p, const std::vector<TurnoverRow>& rows, s
 namespace {
 
 // Opens the tables, the ledger and every branch set's sales tables, and the tax tables.
-bool open_branch_sales(const std::vector<TableOpen>& tables) {
-    if (!open_tables(tables)) return false;
-    bool ok = books::open_piutang(books::PIUTANG2);
+bool open_branch_sales(TurnoverTables& t, const std::vector<AreaOpen>& tables) {
+    if (!open_areas(tables)) return false;
+    bool ok = (t.ledger = open_ledger(books::PIUTANG2)) != nullptr;
     for (const std::string& letter : branch_letters(data::g().PERWAKILAN)) {
         if (!ok) break;
         ok = books::open_sales(letter);
@@ -743,8 +751,9 @@ bool open_branch_sales(const std::vector<TableOpen>& tables) {
     return false;
 }
 
-bool omzcab_open() {
-    return open_branch_sales({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}});
+bool omzcab_open(TurnoverTables& t) {
+    return open_branch_sales(
+        t, {{&t.customers, "Relasi", {"Relasi"}}, {nullptr, "Setup", {"Setup"}}, {nullptr, "General", {"General"}}});
 }
 
 Screen<OmzcabParams> omzcab_screen() {
@@ -761,12 +770,15 @@ Screen<OmzcabParams> omzcab_screen() {
 }  // namespace
 
 void OMZCAB() {
-    if (!omzcab_open()) return;
+    TurnoverTables t;
+    if (!omzcab_open(t)) return;
     Screen<OmzcabParams> screen = omzcab_screen();
     Run<OmzcabParams> r;
     r.check = [](const OmzcabParams& p) { return trim(p.customer).empty() ? Step::Leave : Step::Go; };
-    r.build = [](OmzcabParams p) {
-        gather_and_produce(p, "OMZCAB", kOmzcabWidth, omzcab_rows, omzcab_sheet, omzcab_text);
+    r.build = [&t](OmzcabParams p) {
+        gather_and_produce(
+            p, "OMZCAB", kOmzcabWidth, [&t](const OmzcabParams& q) { return omzcab_rows(t, q); }, omzcab_sheet,
+            omzcab_text);
     };
     run_report(screen, r);
     data::close_all();
@@ -774,9 +786,10 @@ void OMZCAB() {
 
 namespace {
 
-bool oszcab_open() {
-    if (!open_tables({{"Sales", {"Sales"}}, {"Setup", {"Setup"}}, {"General", {"General"}}})) return false;
-    bool ok = books::open_piutang(books::PIUTANG6);
+bool oszcab_open(TurnoverTables& t) {
+    if (!open_areas({{&t.salesmen, "Sales", {"Sales"}}, {nullptr, "Setup", {"Setup"}}, {nullptr, "General", {"General"}}}))
+        return false;
+    bool ok = (t.ledger = open_ledger(books::PIUTANG6)) != nullptr;
     // every branch set must open before the form is shown
     for (const std::string& letter : branch_letters(data::g().PERWAKILAN)) {
         if (!ok) break;
@@ -823,16 +836,17 @@ Screen<OszcabParams> oszcab_screen() {
 }  // namespace
 
 void OSZCAB() {
-    if (!oszcab_open()) return;
+    TurnoverTables t;
+    if (!oszcab_open(t)) return;
     Screen<OszcabParams> screen = oszcab_screen();
     Run<OszcabParams> r;
-    r.build = [](OszcabParams p) {
+    r.build = [&t](OszcabParams p) {
         p.letters = branch_letters(data::g().PERWAKILAN);
         std::optional<SalesmanRows> found;
         {
             // Esc while the rows are gathered goes back to the form.
             Progress progress("Tunggu sedang Proses pengumpulan data");
-            found = oszcab_rows(p);
+            found = oszcab_rows(t, p);
             if (progress.stopped()) return;
         }
         if (!found) return;
@@ -859,20 +873,21 @@ std::string omzdis_kind_name(std::string_view kind) {
 namespace {
 
 // Sales of the type count outside the BB base.
-bool OMZETNONBB(std::string_view tipe) {
+// `settings` is the SETUP area the settings reader seeks in.
+bool OMZETNONBB(storage::WorkArea& settings, std::string_view tipe) {
     const std::string key = "OMZETNON" + data::rtrim(tipe);
     if (!data::SETUP_RAW(key)) return false;
-    return data::rtrim(data::ws().area("Setup").raw("SETUP")) == key;
+    return data::rtrim(settings.raw("SETUP")) == key;
 }
 
 }  // namespace
 
-std::optional<OmzdisResult> omzdis_rows(const OmzdisParams& p) {
+std::optional<OmzdisResult> omzdis_rows(const TurnoverTables& t, const OmzdisParams& p) {
     TaxOpen tax(p.tax_option);
     if (!tax.ok) return std::nullopt;
     auto& ws = data::ws();
     OmzdisResult res;
-    storage::WorkArea& grp = ws.area("OTL_GRP");
+    storage::WorkArea& grp = *t.groups;
     const std::string kind = data::rtrim(trim(p.kind)), prefix = data::rtrim(trim(p.group));
     const int gk = grp.field("KODE"), gn = grp.field("NAMA"), gj = grp.field("JENIS");
     const int gt = grp.field_index("TARGET"), gb = grp.field_index("KDCB");
@@ -889,7 +904,7 @@ std::optional<OmzdisResult> omzdis_rows(const OmzdisParams& p) {
     }
     std::sort(res.branches.begin(), res.branches.end());
     // The members of each group.
-    storage::WorkArea& mbr = ws.area("OTL_MBR");
+    storage::WorkArea& mbr = *t.members;
     std::vector<std::vector<std::string>> members(res.groups.size());
     for (std::size_t i = 0; i < res.groups.size(); ++i) {
         const std::string& code = res.groups[i].t.code;
@@ -900,20 +915,21 @@ std::optional<OmzdisResult> omzdis_rows(const OmzdisParams& p) {
     }
     constexpr std::string_view kHead = "OmzInvoice", kCard = "OmzKartu";
     for (const std::string& letter : p.letters) {
-        const bool opened = books::open_table(books::header_layout(letter), books::INVOICE2, kHead) &&
-                            books::open_table(books::line_layout(letter), books::KSTOCK2, kCard);
+        storage::WorkArea *hp = nullptr, *kp = nullptr;
+        const bool opened = (hp = books::open_area(books::header_layout(letter), books::INVOICE2, kHead)) &&
+                            (kp = books::open_area(books::line_layout(letter), books::KSTOCK2, kCard));
         if (opened) {
-            storage::WorkArea& h = ws.area(kHead);
+            storage::WorkArea &h = *hp, &k = *kp;
             for (std::size_t i = 0; i < res.groups.size(); ++i) {
                 GroupTurnover& g = res.groups[i];
                 for (const std::string& m : members[i])
                     walk_customer_documents(
-                        h, ws.area(kCard), m, p.period, p.tax_option,
+                        h, k, m, p.period, tax.tax(),
                         [&](std::optional<storage::Decimal> value, std::optional<storage::Decimal> ppn) {
                             if (value) {
                                 g.t.bruto += *value;
                                 g.t.netto += *value;
-                                if (OMZETNONBB(h.raw("TIPE"))) g.nonbb += *value;
+                                if (OMZETNONBB(*t.settings, h.raw("TIPE"))) g.nonbb += *value;
                                 else g.dasar_bb += *value;
                             }
                             if (ppn) {
@@ -928,7 +944,7 @@ std::optional<OmzdisResult> omzdis_rows(const OmzdisParams& p) {
         if (!opened) return std::nullopt;
     }
     // The members' receivable discounts.
-    LedgerRow l(ws.area("PIUTANG"));
+    LedgerRow l(*t.ledger);
     for (std::size_t i = 0; i < res.groups.size(); ++i) {
         GroupTurnover& g = res.groups[i];
         for (const std::string& m : members[i]) {
@@ -1053,8 +1069,10 @@ void omzdis_sheet(const OmzdisParams& p, const OmzdisResult& r, sheet::Workbook&
 
 namespace {
 
-bool omzdis_open() {
-    return open_branch_sales({{"OTL_GRP", {"OTL_GRP"}}, {"OTL_MBR", {"OTL_MBR", "OTL_MBR2"}}, {"Setup", {"Setup"}}});
+bool omzdis_open(TurnoverTables& t) {
+    return open_branch_sales(t, {{&t.groups, "OTL_GRP", {"OTL_GRP"}},
+                                 {&t.members, "OTL_MBR", {"OTL_MBR", "OTL_MBR2"}},
+                                 {&t.settings, "Setup", {"Setup"}}});
 }
 
 Screen<OmzdisParams> omzdis_screen() {
@@ -1080,12 +1098,15 @@ Screen<OmzdisParams> omzdis_screen() {
 }  // namespace
 
 void OMZDIS() {
-    if (!omzdis_open()) return;
+    TurnoverTables t;
+    if (!omzdis_open(t)) return;
     Screen<OmzdisParams> screen = omzdis_screen();
     Run<OmzdisParams> r;
     r.check = [](const OmzdisParams& p) { return trim(p.kind).empty() ? Step::Leave : Step::Go; };
-    r.build = [](OmzdisParams p) {
-        gather_and_produce(p, "OMZDIS", kOmzdisWidth, omzdis_rows, omzdis_sheet, omzdis_text);
+    r.build = [&t](OmzdisParams p) {
+        gather_and_produce(
+            p, "OMZDIS", kOmzdisWidth, [&t](const OmzdisParams& q) { return omzdis_rows(t, q); }, omzdis_sheet,
+            omzdis_text);
     };
     run_report(screen, r);
     data::close_all();

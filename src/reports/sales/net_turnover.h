@@ -70,9 +70,9 @@ bool add_cross_returns(storage::Date from, storage::Date to, SalesmanRows& rows)
 
 // The PPN of the tax invoices dated in the period (CORETAX0 by date, its lines in
 // CORETAX1): a line whose document is not left out (CORETAX5) adds its NILAIPPN to the
-// salesman of the document's first ledger row (the area "PIUTANG"); a salesman without
+// salesman of the document's first ledger row (in `ledger`); a salesman without
 // a row is skipped. False when the tax tables cannot be opened.
-bool add_tax_invoices(storage::Date from, storage::Date to, SalesmanRows& rows);
+bool add_tax_invoices(storage::WorkArea& ledger, storage::Date from, storage::Date to, SalesmanRows& rows);
 
 // The tax tables as the PPN of a document reads them: CORETAX0 by KDCB+NOMOR,
 // CORETAX1 by INVOICE, CORETAX2 by INVOICE, CORETAX5 by INVOICE.
@@ -91,6 +91,17 @@ storage::Decimal document_ppn(const TaxAreas& tax, storage::WorkArea& card, std:
 // A figure in thousands, rounded half away from zero.
 storage::Decimal thousands(storage::Decimal v);
 
+// The tables a build reads beside the branch sets' and tax tables it opens itself: the
+// ledger and the masters of the build (the ones it goes without are null).
+struct TurnoverTables {
+    storage::WorkArea* ledger = nullptr;
+    storage::WorkArea* salesmen = nullptr;   // per salesman
+    storage::WorkArea* customers = nullptr;  // per customer
+    storage::WorkArea* groups = nullptr;     // per group: OTL_GRP by code
+    storage::WorkArea* members = nullptr;    // OTL_MBR by group
+    storage::WorkArea* settings = nullptr;   // SETUP
+};
+
 // The net turnover per salesman over the open PIUTANG (PIUTANG6) and SALES tables.
 struct OszcabParams {
     Period period;
@@ -99,7 +110,7 @@ struct OszcabParams {
     std::vector<std::string> letters;  // branch sets whose returns count
 };
 // Empty when a branch set cannot be opened.
-std::optional<SalesmanRows> oszcab_rows(const OszcabParams& p);
+std::optional<SalesmanRows> oszcab_rows(const TurnoverTables& t, const OszcabParams& p);
 // Its text pages: the salesmen whose net turnover is not zero, `lines` of them a page,
 // every page with the heading and the running total.
 inline constexpr std::size_t kOszcabWidth = 240;
@@ -122,7 +133,7 @@ struct OmzcabParams {
     int lines = 50;
     std::vector<std::string> letters;
 };
-std::optional<std::vector<TurnoverRow>> omzcab_rows(const OmzcabParams& p);
+std::optional<std::vector<TurnoverRow>> omzcab_rows(const TurnoverTables& t, const OmzcabParams& p);
 inline constexpr std::size_t kOmzcabWidth = 231;
 void omzcab_text(const OmzcabParams& p, const std::vector<TurnoverRow>& rows, Sink& out);
 void omzcab_sheet(const OmzcabParams& p, const std::vector<TurnoverRow>& rows, sheet::Workbook& wb);
@@ -148,7 +159,7 @@ struct OmzdisResult {
     std::vector<GroupTurnover> groups;  // highest percentage first
     std::vector<std::string> branches;  // the groups' branch codes, ascending
 };
-std::optional<OmzdisResult> omzdis_rows(const OmzdisParams& p);
+std::optional<OmzdisResult> omzdis_rows(const TurnoverTables& t, const OmzdisParams& p);
 // The kind's name in the title (" DISTRIBUTOR ", ...).
 std::string omzdis_kind_name(std::string_view kind);
 inline constexpr std::size_t kOmzdisWidth = 238;

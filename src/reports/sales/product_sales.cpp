@@ -26,8 +26,8 @@ struct Settlement {
     Decimal invoice = kZero, paid = kZero;
 };
 
-Settlement settlement(std::string_view nota, storage::Date upto) {
-    LedgerRow l(data::ws().area("PIUTANG"));
+Settlement settlement(storage::WorkArea& ledger, std::string_view nota, storage::Date upto) {
+    LedgerRow l(ledger);
     Settlement s;
     const std::string key = pad(nota, 20), last = dtos(upto);
     if (!l.area().seek(key)) return s;
@@ -45,11 +45,8 @@ Settlement settlement(std::string_view nota, storage::Date upto) {
 namespace {
 
 // One try of p10_text (write_whole runs it again when a save came in between).
-void p10_text_try(const P10Params& p, Sink& out) {
-    storage::WorkArea& setup = data::ws().area("Setup");
-    storage::WorkArea& card = data::ws().area(books::kKartuAlias);
-    storage::WorkArea& inv = data::ws().area(books::kInvoiceAlias);
-    storage::WorkArea& stock = data::ws().area("Stock");
+void p10_text_try(const P10Tables& t, const P10Params& p, Sink& out) {
+    storage::WorkArea &setup = *t.settings, &card = *t.sales.lines, &inv = *t.sales.headers, &stock = *t.stock;
     const Prefix sales(p.sales);
     const std::string from = dtos(p.period.from), to = dtos(p.period.to);
     Sums product, grand;
@@ -107,7 +104,7 @@ void p10_text_try(const P10Params& p, Sink& out) {
             const Decimal value = books::line_value(
                 {card.num("KELUAR"), card.num("MASUK"), card.num("HARGA"), card.num("DISCOUNT"), card.num("DISCOUNT2")},
                 head ? inv.num("DISCOUNT") : Decimal(), head ? inv.num("DISCOUNT2") : Decimal());
-            const Settlement s = settlement(invoice, p.paid);
+            const Settlement s = settlement(*t.ledger, invoice, p.paid);
             Sums line;
             line[kValue] = value;
             line[kInvoice] = s.invoice;
@@ -142,15 +139,18 @@ void p10_text_try(const P10Params& p, Sink& out) {
 
 }  // namespace
 
-void p10_text(const P10Params& p, Sink& out) {
-    reports::write_whole({"PIUTANG"}, out, [&] { p10_text_try(p, out); });
+void p10_text(const P10Tables& t, const P10Params& p, Sink& out) {
+    reports::write_whole({"PIUTANG"}, out, [&] { p10_text_try(t, p, out); });
 }
 
-bool p10_open(const std::string& letter) {
+bool p10_open(P10Tables& t, const std::string& letter) {
     const std::string stock = letter.empty() ? std::string("Stock") : "Stockb" + letter;
-    if (!open_tables({{"Relasi", {"Relasi"}}, {"Tipe", {"Tipe"}}, {"Setup", {"Setup"}}, {stock, {stock}, "Stock"}}))
+    if (!open_areas({{nullptr, "Relasi", {"Relasi"}},
+                     {nullptr, "Tipe", {"Tipe"}},
+                     {&t.settings, "Setup", {"Setup"}},
+                     {&t.stock, stock, {stock}, "Stock"}}))
         return false;
-    if (books::open_piutang(books::PIUTANG3) && books::open_sales(letter)) return true;
+    if ((t.ledger = open_ledger(books::PIUTANG3)) && open_sales_areas(letter, t.sales)) return true;
     data::close_all();
     return false;
 }
@@ -161,7 +161,8 @@ void P10() {
         return;
     }
     const std::optional<std::string> letter = shell::branch_to_work_on(data::g().PERWAKILAN);
-    if (!letter || !p10_open(*letter)) return;
+    P10Tables t;
+    if (!letter || !p10_open(t, *letter)) return;
     Screen<P10Params> s = [] {
         Screen<P10Params> s("        LAPORAN P10          ", 7, 24, 13, 54);
         s.colour("GR+/B");
@@ -178,8 +179,8 @@ void P10() {
         return s;
     }();
     Run<P10Params> r;
-    r.build = [](P10Params p) {
-        produce(PagesOut{.build = [&](Sink& out) { return p10_text(p, out), true; },
+    r.build = [&t](P10Params p) {
+        produce(PagesOut{.build = [&](Sink& out) { return p10_text(t, p, out), true; },
                          .width = 191,
                          .title = "LAPORAN P-10",
                          .fixed = 27,

@@ -3,6 +3,7 @@
 // payment of its invoice (P10).
 #include <string>
 
+#include "reports/kernel/open.h"
 #include "reports/kernel/sink.h"
 #include "reports/kernel/period.h"
 #include "storage/date.h"
@@ -18,9 +19,16 @@ struct P10Params {
 
 // Opens the tables of the branch letter (empty: the own branch); false when one fails
 // (all closed).
-bool p10_open(const std::string& letter);
+// The tables the report reads, as p10_open opens them.
+struct P10Tables {
+    storage::WorkArea* ledger = nullptr;  // PIUTANG in PIUTANG3 order
+    storage::WorkArea* settings = nullptr;
+    storage::WorkArea* stock = nullptr;   // the branch's stock table, as "Stock"
+    SalesAreas sales;                     // the branch's documents
+};
+bool p10_open(P10Tables& t, const std::string& letter);
 // The text pages over the open tables.
-void p10_text(const P10Params& p, Sink& out);
+void p10_text(const P10Tables& t, const P10Params& p, Sink& out);
 
 void P10();
 

@@ -66,7 +66,7 @@ QuarterEnds quarter_ends(storage::Date d) {
 namespace {
 
 // One try of hp3c_text (write_whole runs it again when a save came in between).
-void hp3c_text_try(const Hp3cParams& p, Sink& out) {
+void hp3c_text_try(const LedgerTables& t, const Hp3cParams& p, Sink& out) {
     const QuarterEnds e = quarter_ends(p.date);
     const storage::Date first = e.e0.add_days(1);
     const std::string d0 = dtos(e.e0), d1 = dtos(e.e1), d2 = dtos(e.e2), d3 = dtos(e.e3);
@@ -110,8 +110,8 @@ void hp3c_text_try(const Hp3cParams& p, Sink& out) {
             page = Quarter{};
         });
     pager.start();
-    LedgerRow l(data::ws().area("PIUTANG"));
-    auto kind = recap_kind(p.pajak);
+    LedgerRow l(*t.ledger);
+    auto kind = recap_kind(t, p.pajak);
     const Prefix company(p.company), branch(p.branch);
     const std::string tipe = pad(p.tipe, 2);
     std::string customer;
@@ -156,12 +156,13 @@ void hp3c_text_try(const Hp3cParams& p, Sink& out) {
 
 }  // namespace
 
-void hp3c_text(const Hp3cParams& p, Sink& out) {
-    reports::write_whole({"PIUTANG"}, out, [&] { hp3c_text_try(p, out); });
+void hp3c_text(const LedgerTables& t, const Hp3cParams& p, Sink& out) {
+    reports::write_whole({"PIUTANG"}, out, [&] { hp3c_text_try(t, p, out); });
 }
 
 void HP3C() {
-    if (!hp3b_open()) return;
+    LedgerTables t;
+    if (!hp3b_open(t)) return;
     Screen<Hp3cParams> screen = [] {
         Screen<Hp3cParams> s("REKAPITULASI PIUTANG TRI WULANAN", 7, 20, 17, 62);
         const int pc = 22;
@@ -175,10 +176,10 @@ void HP3C() {
         return s;
     }();
     Run<Hp3cParams> r;
-    r.build = [](Hp3cParams p) {
+    r.build = [&t](Hp3cParams p) {
         p.lines = std::max(1, p.lines);
         if (p.date.empty()) return;
-        produce(PagesOut{.build = [&](Sink& out) { return hp3c_text(p, out), true; },
+        produce(PagesOut{.build = [&](Sink& out) { return hp3c_text(t, p, out), true; },
                          .width = 223,
                          .title = "REKAPITULASI PIUTANG TRI WULANAN: " + std::string(trim(p.customer)),
                          .fixed = 36,

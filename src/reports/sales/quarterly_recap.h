@@ -2,6 +2,7 @@
 // Quarterly receivable recap per customer: opening balance, each month's sales and
 // settlements with their ratio, the quarter's, and the closing balance.
 #include <string>
+#include "reports/kernel/open.h"
 #include "reports/kernel/sink.h"
 #include "storage/date.h"
 
@@ -20,7 +21,7 @@ struct QuarterEnds {
 };
 QuarterEnds quarter_ends(storage::Date in_last_month);
 
-void hp3c_text(const Hp3cParams& p, Sink& out);
+void hp3c_text(const LedgerTables& t, const Hp3cParams& p, Sink& out);
 
 void HP3C();
 

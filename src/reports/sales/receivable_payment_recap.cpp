@@ -37,8 +37,8 @@ bool any(const Sums& s) {
 // whose FORM + five blanks is no SETUP key.
 class Kind {
 public:
-    explicit Kind(bool pajak) : pajak_(pajak), setup_(data::ws().area("SETUP")) {
-        f_pajak_ = data::ws().area("PIUTANG").field("PAJAK");
+    Kind(const LedgerTables& t, bool pajak) : pajak_(pajak), setup_(*t.settings) {
+        f_pajak_ = t.ledger->field("PAJAK");
         f_key_ = setup_.field("SETUP");
     }
     bool counts(LedgerRow& l) {
@@ -89,10 +89,10 @@ std::size_t payment_class(std::string_view ktr) {
 
 }  // namespace
 
-void recap_walk(const Hp3bParams& p, RecapKind kind,
+void recap_walk(const LedgerTables& t, const Hp3bParams& p, RecapKind kind,
                 const std::function<void(const InvoiceHead&, const RecapSums&)>& listed) {
-    LedgerRow l(data::ws().area("PIUTANG"));
-    Kind rows(p.pajak);
+    LedgerRow l(*t.ledger);
+    Kind rows(t, p.pajak);
     const bool mnb = kind == RecapKind::Mnb;
     // MNB takes rows of the sales period only (up to the payment cut-off when that is
     // earlier); its salesman is the invoice's.
@@ -125,8 +125,8 @@ void recap_walk(const Hp3bParams& p, RecapKind kind,
         });
 }
 
-std::function<bool(LedgerRow&)> recap_kind(bool pajak) {
-    auto k = std::make_shared<Kind>(pajak);
+std::function<bool(LedgerRow&)> recap_kind(const LedgerTables& t, bool pajak) {
+    auto k = std::make_shared<Kind>(t, pajak);
     return [k](LedgerRow& l) { return k->counts(l); };
 }
 
@@ -164,15 +164,18 @@ struct Totals {
 
 }  // namespace
 
-bool hp3b_open() {
-    if (!open_tables({{"Setup", {"Setup"}}, {"General", {"General"}}, {"Relasi", {"Relasi"}}, {"Tipe", {"Tipe"}}}))
+bool hp3b_open(LedgerTables& t) {
+    if (!open_areas({{&t.settings, "Setup", {"Setup"}},
+                     {nullptr, "General", {"General"}},
+                     {&t.customers, "Relasi", {"Relasi"}},
+                     {nullptr, "Tipe", {"Tipe"}}}))
         return false;
-    if (books::open_piutang(books::PIUTANG1)) return true;
+    if ((t.ledger = open_ledger(books::PIUTANG1))) return true;
     data::close_all();
     return false;
 }
 
-void hp3b_text(const Hp3bParams& p, Sink& out, RecapKind kind) {
+void hp3b_text(const LedgerTables& tables, const Hp3bParams& p, Sink& out, RecapKind kind) {
     Totals t;
     Pager pager(
         out,
@@ -202,7 +205,7 @@ void hp3b_text(const Hp3bParams& p, Sink& out, RecapKind kind) {
     // The customer's name and town, looked up once per customer (the invoices come in
     // customer order).
     std::string named, name, town;
-    recap_walk(p, kind, [&](const InvoiceHead& h, const Sums& s) {
+    recap_walk(tables, p, kind, [&](const InvoiceHead& h, const Sums& s) {
         if (has_pending) emit(h.relasi != pending_customer);
         if (h.relasi != named) {
             named = h.relasi;
@@ -221,7 +224,7 @@ void hp3b_text(const Hp3bParams& p, Sink& out, RecapKind kind) {
     pager.finish();
 }
 
-void hp3b_rekap_text(const Hp3bParams& p, Sink& out, RecapKind kind) {
+void hp3b_rekap_text(const LedgerTables& tables, const Hp3bParams& p, Sink& out, RecapKind kind) {
     Totals t;
     Pager pager(
         out,
@@ -245,7 +248,7 @@ void hp3b_rekap_text(const Hp3bParams& p, Sink& out, RecapKind kind) {
         pager.row(ln.view());
         t.add_line(sums);
     };
-    recap_walk(p, kind, [&](const InvoiceHead& h, const Sums& s) {
+    recap_walk(tables, p, kind, [&](const InvoiceHead& h, const Sums& s) {
         if (h.relasi != customer) {
             emit();
             customer = h.relasi;
@@ -281,20 +284,20 @@ Screen<Hp3bParams> recap_screen() {
     return s;
 }
 
-Step recap_check(const Hp3bParams& p) {
-    storage::WorkArea& a = data::ws().area("PIUTANG");
-    return a.seek(std::string(trim(p.customer))) ? Step::Go : Step::Leave;
+Step recap_check(const LedgerTables& t, const Hp3bParams& p) {
+    return t.ledger->seek(std::string(trim(p.customer))) ? Step::Go : Step::Leave;
 }
 
 void HP3B() {
-    if (!hp3b_open()) return;
+    LedgerTables t;
+    if (!hp3b_open(t)) return;
     Screen<Hp3bParams> screen = recap_screen();
     Run<Hp3bParams> r;
-    r.check = recap_check;
-    r.build = [](Hp3bParams p) {
+    r.check = [&t](const Hp3bParams& p) { return recap_check(t, p); };
+    r.build = [&t](Hp3bParams p) {
         p.lines = std::max(1, p.lines);
         const bool rekap = shell::TANYA("Cetak Rekapnya saja (Y/T)");
-        produce(PagesOut{.build = [&](Sink& out) { return (rekap ? hp3b_rekap_text(p, out) : hp3b_text(p, out)), true; },
+        produce(PagesOut{.build = [&](Sink& out) { return (rekap ? hp3b_rekap_text(t, p, out) : hp3b_text(t, p, out)), true; },
                          .width = rekap ? 144 : 210,
                          .title = "PIUTANG & PEMBAYARAN: " + std::string(trim(p.customer)),
                          .fixed = 1,
@@ -304,10 +307,10 @@ void HP3B() {
     data::close_all();
 }
 
-void ept_lines(const EptParams& p, Sink& out) {
+void ept_lines(const LedgerTables& t, const EptParams& p, Sink& out) {
     constexpr std::size_t kWidth = 176;
-    LedgerRow l(data::ws().area("PIUTANG"));
-    auto kind = recap_kind(false);
+    LedgerRow l(*t.ledger);
+    auto kind = recap_kind(t, false);
     const Prefix sales(p.sales), nota(p.nota), tipe(p.tipe);
     const std::string sold = dtos(p.sold_by), from = dtos(p.period.from), to = dtos(p.period.to);
     Sums total = zero_sums(), s = zero_sums();
@@ -369,8 +372,10 @@ void ept_lines(const EptParams& p, Sink& out) {
 }
 
 void EPT() {
-    if (!open_tables({{"Setup", {"Setup"}}, {"Relasi", {"Relasi"}}, {"Tipe", {"Tipe"}}})) return;
-    if (!books::open_piutang(books::PIUTANG1)) {
+    LedgerTables t;
+    if (!open_areas({{&t.settings, "Setup", {"Setup"}}, {&t.customers, "Relasi", {"Relasi"}}, {nullptr, "Tipe", {"Tipe"}}}))
+        return;
+    if (!(t.ledger = open_ledger(books::PIUTANG1))) {
         data::close_all();
         return;
     }
@@ -390,8 +395,8 @@ void EPT() {
         return s;
     }();
     Run<EptParams> r;
-    r.build = [](const EptParams& p) {
-        produce(PagesOut{.build = [&](Sink& out) { return ept_lines(p, out), true; },
+    r.build = [&t](const EptParams& p) {
+        produce(PagesOut{.build = [&](Sink& out) { return ept_lines(t, p, out), true; },
                          .width = 176,
                          .title = "PENERIMAAN TUNAI",
                          .progress = std::nullopt,

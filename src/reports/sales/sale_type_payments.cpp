@@ -35,8 +35,8 @@ struct Figures {
 // Walks the invoices of the customers beginning with the customer entry; `taken` gets
 // each invoice of the type whose figures do not sum to zero, as a row of amounts.
 template <class Taken>
-void walk(const DppParams& p, bool type_as_typed, Taken&& taken) {
-    LedgerRow l(data::ws().area("PIUTANG"));
+void walk(storage::WorkArea& ledger, const DppParams& p, bool type_as_typed, Taken&& taken) {
+    LedgerRow l(ledger);
     const std::string tipe = type_as_typed ? p.tipe : std::string(trim(p.tipe));
     Figures f;
     walk_invoices(
@@ -121,12 +121,12 @@ void DppRow::add(const DppRow& o) {
     for (std::size_t i = 0; i < v.size(); ++i) v[i] += o.v[i];
 }
 
-DpptdResult dpptd_rows(const DppParams& p) {
+DpptdResult dpptd_rows(const DppTables& t, const DppParams& p) {
     // The invoices walked in PIUTANG1 order, as one state of the ledger.
-    return gathered_whole({&data::ws().area("PIUTANG")}, [&] {
+    return gathered_whole({t.ledger}, [&] {
         DpptdResult res;
         std::unordered_map<std::string, std::size_t> at;
-        walk(p, false, [&](const InvoiceHead& h, const DppRow& inv) {
+        walk(*t.ledger, p, false, [&](const InvoiceHead& h, const DppRow& inv) {
             auto it = at.find(h.relasi);
             if (it == at.end()) {
                 DppRow row;
@@ -162,12 +162,12 @@ void dpptd_text(const DppParams& p, const DpptdResult& r, Sink& out) {
     pages(out, heading, rows, {rule(147), ln.text()});
 }
 
-DppslResult dppsl_rows(const DppParams& p) {
+DppslResult dppsl_rows(const DppTables& t, const DppParams& p) {
     // The invoices walked in PIUTANG1 order, as one state of the ledger.
-    return gathered_whole({&data::ws().area("PIUTANG")}, [&] {
+    return gathered_whole({t.ledger}, [&] {
         DppslResult res;
         std::unordered_map<std::string, std::size_t> at;  // salesman code -> its "G" row
-        storage::WorkArea& s = data::ws().area("Sales");
+        storage::WorkArea& s = *t.salesmen;
         const int fs = s.field("SALES"), fn = s.field("NAMA");
         for (s.go_top(); !s.eof(); s.skip()) {
             DppRow row;
@@ -182,7 +182,7 @@ DppslResult dppsl_rows(const DppParams& p) {
         }
         res.grosir.kelas = 'G';
         res.distributor.kelas = 'D';
-        walk(p, true, [&](const InvoiceHead& h, const DppRow& inv) {
+        walk(*t.ledger, p, true, [&](const InvoiceHead& h, const DppRow& inv) {
             const bool d = shell::CHKDISTRIBUTOR(h.relasi);
             (d ? res.distributor : res.grosir).add(inv);
             res.total.add(inv);
@@ -234,29 +234,18 @@ Screen<DppParams> make_screen(const char* title) {
     return s;
 }
 
-bool open(bool per_sales) {
-    std::vector<TableOpen> t{{"Relasi", {"Relasi"}},
-                               {"Setup", {"Setup"}},
-                               {"OTL_MBR", {"OTL_MBR2"}},
-                               {"OTL_GRP", {"OTL_GRP"}}};
-    if (per_sales) t.push_back({"Sales", {"Sales"}});
-    if (!open_tables(t)) return false;
-    if (books::open_piutang(books::PIUTANG1)) return true;
-    data::close_all();
-    return false;
-}
-
 void run(bool per_sales) {
-    if (!open(per_sales)) return;
+    DppTables t;
+    if (!dpp_open(t, per_sales)) return;
     Screen<DppParams> screen =
         make_screen(per_sales ? " REKAP PENJ. & PELUNASAN/SALES  " : "  DAFTAR PENJUALAN & PELUNASAN  ");
     Run<DppParams> r;
     r.check = [](const DppParams&) { return shell::TANYA("yakin akan diproses (Y/T)") ? Step::Go : Step::Again; };
-    r.build = [per_sales](const DppParams& p) {
+    r.build = [per_sales, &t](const DppParams& p) {
         produce(PagesOut{.build =
                              [&](Sink& out) {
-                                 if (per_sales) dppsl_text(p, dppsl_rows(p), out);
-                                 else dpptd_text(p, dpptd_rows(p), out);
+                                 if (per_sales) dppsl_text(p, dppsl_rows(t, p), out);
+                                 else dpptd_text(p, dpptd_rows(t, p), out);
                                  return true;
                              },
                          .width = per_sales ? 133 : 148,
@@ -274,9 +263,8 @@ void run(bool per_sales) {
 namespace {
 
 // The customer is a member of a group of kind "S".
-bool CEKPASAR(std::string_view relasi) {
-    storage::WorkArea& m = data::ws().area("OTL_MBR");
-    storage::WorkArea& g = data::ws().area("OTL_GRP");
+bool CEKPASAR(const DppTables& t, std::string_view relasi) {
+    storage::WorkArea &m = *t.members, &g = *t.groups;
     const std::string code(rtrim(relasi));
     for (bool ok = m.seek(code); ok && !m.eof() && rtrim(m.raw("MEMBER")) == code; m.skip())
         if (g.seek(m.raw("KODE")) && rtrim(g.raw("KODE")) == rtrim(m.raw("KODE")) && g.raw("JENIS").substr(0, 1) == "S")
@@ -285,21 +273,20 @@ bool CEKPASAR(std::string_view relasi) {
 }
 
 // The number is a proforma number of the giro register.
-bool CEKGIRO(std::string_view nomor) {
+bool CEKGIRO(storage::WorkArea& pi, std::string_view nomor) {
     const std::string n(rtrim(nomor));
     if (n.empty()) return false;
-    storage::WorkArea& pi = data::ws().area("GIRO_PI");
     return pi.seek(n) && rtrim(pi.raw("NOMOR")) == n;
 }
 
 }  // namespace
 
-Inst1Result inst1_rows(const Inst1Params& p) {
+Inst1Result inst1_rows(const DppTables& t, const Inst1Params& p) {
     // The invoices walked in PIUTANG1 order, as one state of the ledger.
-    return gathered_whole({&data::ws().area("PIUTANG")}, [&] {
+    return gathered_whole({t.ledger}, [&] {
         Inst1Result res;
         std::unordered_map<std::string, std::size_t> at;  // salesman -> its "MM" row
-        storage::WorkArea& s = data::ws().area("Sales");
+        storage::WorkArea& s = *t.salesmen;
         for (s.go_top(); !s.eof(); s.skip()) {
             Inst1Row row;
             row.code = std::string(rtrim(s.raw("SALES")));
@@ -313,7 +300,7 @@ Inst1Result inst1_rows(const Inst1Params& p) {
             res.rows.push_back(row);
         }
         res.total.v.fill(kNil);
-        LedgerRow l(data::ws().area("PIUTANG"));
+        LedgerRow l(*t.ledger);
         const KindFilter kinds;
         std::array<Decimal, kInst1Columns> inv;
         inv.fill(kNil);
@@ -322,15 +309,15 @@ Inst1Result inst1_rows(const Inst1Params& p) {
             [&](LedgerRow& r, const InvoiceHead&) {
                 if (!kinds.counts(r.form())) return;
                 inv[INST_TARGET] += r.debet();
-                const storage::Date t = r.tanggal();
+                const storage::Date d = r.tanggal();
                 const Decimal k = r.kredit();
-                if (t.empty() || t < p.period.from) {
+                if (d.empty() || d < p.period.from) {
                     inv[INST_TARGET] -= k;
                     return;
                 }
-                if (k.is_zero() || p.period.to < t) return;
+                if (k.is_zero() || p.period.to < d) return;
                 if (books::class_digit(r.ktr().substr(0, 2)) == '5') inv[INST_F] += k;
-                else if (!CEKGIRO(r.nomor())) inv[INST_D] += k;
+                else if (!CEKGIRO(*t.proformas, r.nomor())) inv[INST_D] += k;
             },
             [&](const InvoiceHead& h) {
                 const auto v = inv;
@@ -340,7 +327,7 @@ Inst1Result inst1_rows(const Inst1Params& p) {
                 for (std::size_t i = 0; i < v.size(); ++i) res.total.v[i] += v[i];
                 auto it = at.find(std::string(rtrim(h.sales)));
                 if (it == at.end()) return;
-                Inst1Row& row = res.rows[it->second + (CEKPASAR(h.relasi) ? 0 : 1)];
+                Inst1Row& row = res.rows[it->second + (CEKPASAR(t, h.relasi) ? 0 : 1)];
                 for (std::size_t i = 0; i < v.size(); ++i) row.v[i] += v[i];
             });
         return res;
@@ -377,18 +364,33 @@ void inst1_text(const Inst1Params& p, const Inst1Result& r, Sink& out) {
     put("", "   -= T O T A L =-  ", "", r.total);
 }
 
+bool dpp_open(DppTables& t, bool per_sales) {
+    std::vector<AreaOpen> o{{nullptr, "Relasi", {"Relasi"}},
+                            {nullptr, "Setup", {"Setup"}},
+                            {&t.members, "OTL_MBR", {"OTL_MBR2"}},
+                            {&t.groups, "OTL_GRP", {"OTL_GRP"}}};
+    if (per_sales) o.push_back({&t.salesmen, "Sales", {"Sales"}});
+    if (!open_areas(o)) return false;
+    if ((t.ledger = open_ledger(books::PIUTANG1))) return true;
+    data::close_all();
+    return false;
+}
+
+bool inst1_open(DppTables& t) {
+    if (!open_areas({{nullptr, "Setup", {"Setup"}},
+                     {&t.salesmen, "Sales", {"Sales"}},
+                     {&t.members, "OTL_MBR", {"OTL_MBR2"}},
+                     {&t.groups, "OTL_GRP", {"OTL_GRP"}},
+                     {&t.proformas, "GIRO_PI", {"GIRO_PI1"}}}))
+        return false;
+    if ((t.ledger = open_ledger(books::PIUTANG1))) return true;
+    data::close_all();
+    return false;
+}
+
 void INST1() {
-    if (!open_tables({{"Setup", {"Setup"}},
-                      {"Sales", {"Sales"}},
-                      {"OTL_MBR", {"OTL_MBR2"}},
-                      {"OTL_GRP", {"OTL_GRP"}},
-                      {"GIRO_PI", {"GIRO_PI1"}}})) {
-        return;
-    }
-    if (!books::open_piutang(books::PIUTANG1)) {
-        data::close_all();
-        return;
-    }
+    DppTables t;
+    if (!inst1_open(t)) return;
     Screen<Inst1Params> s("  LAPORAN PERHITUNGAN PIUTANG   ", 6, 22, 14, 58);
     s.line("          per SALES             ");
     s.code(&Inst1Params::branch, 9, 40, 6, "Kode Cabang :", 25).valid =
@@ -401,8 +403,8 @@ void INST1() {
     to.initial = to.value = storage::Value::date(
         *storage::Date::from_ymd(today.year(), today.month(), storage::days_in_month(today.year(), today.month())));
     Run<Inst1Params> r;
-    r.build = [](const Inst1Params& p) {
-        produce(PagesOut{.build = [&](Sink& out) { return inst1_text(p, inst1_rows(p), out), true; },
+    r.build = [&t](const Inst1Params& p) {
+        produce(PagesOut{.build = [&](Sink& out) { return inst1_text(p, inst1_rows(t, p), out), true; },
                          .width = 194,
                          .title = "LAPORAN PERHITUNGAN",
                          .fixed = 1,

@@ -13,8 +13,26 @@
 namespace reports {
 class Sink;
 }  // namespace reports
+namespace storage {
+class WorkArea;
+}
 
 namespace reports::sales {
+
+// The tables the lists read, as dpp_open and inst1_open open them; the ones a list goes
+// without are null.
+struct DppTables {
+    storage::WorkArea* ledger = nullptr;  // PIUTANG in PIUTANG1 order
+    storage::WorkArea* salesmen = nullptr;
+    storage::WorkArea* members = nullptr;    // OTL_MBR by member
+    storage::WorkArea* groups = nullptr;     // OTL_GRP
+    storage::WorkArea* proformas = nullptr;  // GIRO_PI by number
+};
+// The tables of the type TD lists (the salesmen for the list per salesman); false when
+// one fails (all closed).
+bool dpp_open(DppTables& t, bool per_sales);
+// The tables of the computation per salesman; false as above.
+bool inst1_open(DppTables& t);
 
 struct DppParams {
     std::string relasi, tipe;  // as typed
@@ -40,7 +58,7 @@ struct DpptdResult {
     std::vector<DppRow> rows;
     DppRow total;
 };
-DpptdResult dpptd_rows(const DppParams& p);
+DpptdResult dpptd_rows(const DppTables& t, const DppParams& p);
 void dpptd_text(const DppParams& p, const DpptdResult& r, Sink& out);
 
 // Per salesman (the open Sales table, by code), a row for class "G" and one for "D";
@@ -49,7 +67,7 @@ struct DppslResult {
     std::vector<DppRow> rows;
     DppRow grosir, distributor, total;
 };
-DppslResult dppsl_rows(const DppParams& p);
+DppslResult dppsl_rows(const DppTables& t, const DppParams& p);
 void dppsl_text(const DppParams& p, const DppslResult& r, Sink& out);
 
 // The receivable calculation per salesman and market ("MM" for members of a group of
@@ -72,7 +90,7 @@ struct Inst1Result {
 };
 // Over the open PIUTANG (PIUTANG1), Setup, Sales, OTL_MBR (by member), OTL_GRP and
 // GIRO_PI (by number).
-Inst1Result inst1_rows(const Inst1Params& p);
+Inst1Result inst1_rows(const DppTables& t, const Inst1Params& p);
 void inst1_text(const Inst1Params& p, const Inst1Result& r, Sink& out);
 // The entry itself (no menu item reaches it).
 void INST1();

@@ -21,8 +21,7 @@ const Decimal kNil{0, 2};
 // The salesmen's lines in master order, found by code.
 class Lines {
 public:
-    explicit Lines(std::size_t width) : width_(width) {
-        storage::WorkArea& s = data::ws().area("Sales");
+    Lines(storage::WorkArea& s, std::size_t width) : width_(width) {
         const int fs = s.field("SALES"), fn = s.field("NAMA");
         for (s.go_top(); !s.eof(); s.skip()) add(std::string(rtrim(s.raw(fs))), fit(s.raw(fn), 15));
     }
@@ -71,8 +70,8 @@ std::string company_rule(std::size_t n, const std::string& company) {
 bool in(storage::Date d, storage::Date from, storage::Date to) { return within(d, from, to); }
 
 template <class Row, class Done>
-void walk(const SalesRecapParams& p, Row&& row, Done&& done) {
-    LedgerRow l(data::ws().area("PIUTANG"));
+void walk(storage::WorkArea& ledger, const SalesRecapParams& p, Row&& row, Done&& done) {
+    LedgerRow l(ledger);
     walk_invoices(l, Prefix(p.customer), row, done);
 }
 
@@ -99,11 +98,11 @@ struct Movements {
 
 }  // namespace
 
-SalesRecap rhp3s_rows(const SalesRecapParams& p) {
-    Lines lines(13);
+SalesRecap rhp3s_rows(const LedgerTables& t, const SalesRecapParams& p) {
+    Lines lines(*t.salesmen, 13);
     const Company company(p.company);
     const KindFilter kinds(company.code);
-    LedgerRow l(data::ws().area("PIUTANG"));
+    LedgerRow l(*t.ledger);
     SalesRecapLine* line = nullptr;
     std::string salesman = "\n";  // the last salesman looked up (none yet)
     // In one pass in record order: walking PIUTANG1 reads every record on its own.
@@ -175,16 +174,17 @@ void rhp3s_text(const SalesRecapParams& p, const SalesRecap& r, Sink& out) {
     out.line(ln.view());
 }
 
-SalesRecap rhp3bs_rows(const SalesRecapParams& p) {
+SalesRecap rhp3bs_rows(const LedgerTables& t, const SalesRecapParams& p) {
     // The walk in PIUTANG1 order sees the ledger as one state: run again when a save came in
     // between.
-    return reports::gathered_whole({&data::ws().area("PIUTANG")}, [&]() -> SalesRecap {
-        Lines lines(6);
+    return reports::gathered_whole({t.ledger}, [&]() -> SalesRecap {
+        Lines lines(*t.salesmen, 6);
         const Company company(p.company);
-        auto kinds = recap_kind(false);
+        auto kinds = recap_kind(t, false);
         const Prefix tipe(p.tipe);
         std::vector<Decimal> s(6, kNil);
         walk(
+            *t.ledger,
             p,
             [&](LedgerRow& r, const InvoiceHead& h) {
                 if (!company.passes(r.code_id()) || !kinds(r)) return;
@@ -240,15 +240,16 @@ void rhp3bs_text(const SalesRecapParams& p, const SalesRecap& r, Sink& out) {
     out.line(ln.view());
 }
 
-SalesRecap rhp302_rows(const SalesRecapParams& p) {
+SalesRecap rhp302_rows(const LedgerTables& t, const SalesRecapParams& p) {
     // The walk in PIUTANG1 order sees the ledger as one state: run again when a save came in
     // between.
-    return reports::gathered_whole({&data::ws().area("PIUTANG")}, [&]() -> SalesRecap {
-        Lines lines(5);
+    return reports::gathered_whole({t.ledger}, [&]() -> SalesRecap {
+        Lines lines(*t.salesmen, 5);
         const Company company(p.company);
         const KindFilter kinds(company.code);
         Decimal balance = kNil;
         walk(
+            *t.ledger,
             p,
             [&](LedgerRow& r, const InvoiceHead&) {
                 if (!company.passes(r.code_id()) || !kinds.counts(r.form())) return;
@@ -342,22 +343,24 @@ Screen<SalesRecapParams> make_screen(Recap which) {
 }
 
 void run(Recap which) {
-    std::vector<TableOpen> t{{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"Sales", {"Sales"}}};
-    if (which == Recap::Bayar) t.push_back({"Tipe", {"Tipe"}});
-    if (!open_tables(t)) return;
-    if (!books::open_piutang(books::PIUTANG1)) {
+    LedgerTables t;
+    std::vector<AreaOpen> o{{&t.customers, "Relasi", {"Relasi"}}, {&t.settings, "Setup", {"Setup"}},
+                            {&t.salesmen, "Sales", {"Sales"}}};
+    if (which == Recap::Bayar) o.push_back({nullptr, "Tipe", {"Tipe"}});
+    if (!open_areas(o)) return;
+    if (!(t.ledger = open_ledger(books::PIUTANG1))) {
         data::close_all();
         return;
     }
     Screen<SalesRecapParams> screen = make_screen(which);
     Run<SalesRecapParams> r;
-    r.build = [which](SalesRecapParams p) {
+    r.build = [which, &t](SalesRecapParams p) {
         p.customer = std::string(rtrim(p.customer));
         PagesOut pages{.build =
                            [&](Sink& out) {
-                               if (which == Recap::JatuhTempo) rhp302_text(p, rhp302_rows(p), out);
-                               else if (which == Recap::Bayar) rhp3bs_text(p, rhp3bs_rows(p), out);
-                               else rhp3s_text(p, rhp3s_rows(p), out);
+                               if (which == Recap::JatuhTempo) rhp302_text(p, rhp302_rows(t, p), out);
+                               else if (which == Recap::Bayar) rhp3bs_text(p, rhp3bs_rows(t, p), out);
+                               else rhp3s_text(p, rhp3s_rows(t, p), out);
                                return true;
                            },
                        .progress = std::nullopt};

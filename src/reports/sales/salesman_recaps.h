@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "reports/kernel/open.h"
 #include "storage/date.h"
 #include "reports/kernel/period.h"
 #include "storage/decimal.h"
@@ -37,14 +38,14 @@ struct SalesRecap {
 
 // Over the open PIUTANG (PIUTANG1), Setup and Sales tables.
 // Opening, sales, receipts and closing (outright, consignment, sum each) and doubtful.
-SalesRecap rhp3s_rows(const SalesRecapParams& p);
+SalesRecap rhp3s_rows(const LedgerTables& t, const SalesRecapParams& p);
 void rhp3s_text(const SalesRecapParams& p, const SalesRecap& r, Sink& out);
 // Piutang, Pembayaran, Potongan, Retur, Jum. Kredit, Saldo Piutang.
-SalesRecap rhp3bs_rows(const SalesRecapParams& p);
+SalesRecap rhp3bs_rows(const LedgerTables& t, const SalesRecapParams& p);
 void rhp3bs_text(const SalesRecapParams& p, const SalesRecap& r, Sink& out);
 // JT Th. Ini, JT. Th. lalu, Piut Konsinyasi, TOTAL PIUTANG, Ragu-Ragu; a salesman
 // missing from the master gets a line "Sales Baru".
-SalesRecap rhp302_rows(const SalesRecapParams& p);
+SalesRecap rhp302_rows(const LedgerTables& t, const SalesRecapParams& p);
 void rhp302_text(const SalesRecapParams& p, const SalesRecap& r, Sink& out);
 
 // Laporan > "Rekap Mutasi Piutang/Sales", "Rekap Piutang & bayar/Sales" and "Rekap
