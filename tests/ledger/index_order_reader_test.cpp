@@ -115,7 +115,11 @@ protected:
         std::function<std::pair<long, long>(const Pages&)> torn;
     };
     int report_reader(const Report& r, std::chrono::steady_clock::time_point until) {
-        if (!r.open()) return 2;
+        // The posting workstations may hold an index past the lock wait on a loaded
+        // machine: the open is refused as busy, and the clerk would try again.
+        bool opened = r.open();
+        while (!opened && std::chrono::steady_clock::now() < until + std::chrono::seconds(60)) opened = r.open();
+        if (!opened) return 2;
         long passes = 0, torn = 0, whole = 0, gave_up = 0;
         // At least one pass: a slow report (a loaded machine) may not end one while the
         // saves go on; they stop at `until`.

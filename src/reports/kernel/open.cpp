@@ -29,10 +29,8 @@ storage::WorkArea* open_register(int order, std::string_view alias) {
 }
 
 bool open_sales_areas(std::string_view letter, SalesAreas& into) {
-    if (!books::open_sales(letter)) return false;
-    // The books' opener answers yes or no: its two areas stand under the books' aliases.
-    into = {&data::ws().area(books::kInvoiceAlias), &data::ws().area(books::kKartuAlias)};
-    return true;
+    into = books::open_sales_areas(letter);
+    return into.invoice != nullptr;
 }
 
 }  // namespace reports

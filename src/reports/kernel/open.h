@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "books/sales_tables.h"
 #include "books/tables.h"
 #include "storage/workarea.h"
 
@@ -48,12 +49,9 @@ storage::WorkArea* open_ledger(int order, std::string_view alias = {});
 storage::WorkArea* open_register(int order, std::string_view alias = {});
 
 // A branch's sales tables as books::open_sales opens them: the headers (INVOICE1 order)
-// and the lines (KSTOCK2 order).
-struct SalesAreas {
-    storage::WorkArea* headers = nullptr;
-    storage::WorkArea* lines = nullptr;
-};
-// False when either fails (neither is left open, the message has been shown).
+// and the lines (KSTOCK2 order). False when either fails (neither is left open, the
+// message has been shown).
+using books::SalesAreas;
 bool open_sales_areas(std::string_view letter, SalesAreas& into);
 
 }  // namespace reports

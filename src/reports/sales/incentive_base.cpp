@@ -272,7 +272,7 @@ void walk_docs(const InsentifTables& t, const InsentifParams& p, const Filters& 
 }
 
 void sales_docs(const InsentifTables& t, const InsentifParams& p, const Filters& f, Rows& rows) {
-    walk_docs(t, p, f, rows, *t.sales.headers, *t.sales.lines, false,
+    walk_docs(t, p, f, rows, *t.sales.invoice, *t.sales.kartu, false,
               [&](InsentifRow& r, std::string_view form, std::string_view tipe, const Quotients& v) {
                   rows.add_sale(r, form, v);
                   if (form == books::kJualPlus && p.cartons && GRATISAN(tipe)) {
@@ -1038,8 +1038,8 @@ bool insentif_open(InsentifTables& t, const std::string& letter, bool cartons) {
         data::close_all();
         return false;
     }
-    t.sales.headers->set_order(books::INVOICE4);
-    t.sales.lines->set_order(books::KSTOCK2);
+    t.sales.invoice->set_order(books::INVOICE4);
+    t.sales.kartu->set_order(books::KSTOCK2);
     return true;
 }
 

@@ -46,7 +46,7 @@ namespace {
 
 // One try of p10_text (write_whole runs it again when a save came in between).
 void p10_text_try(const P10Tables& t, const P10Params& p, Sink& out) {
-    storage::WorkArea &setup = *t.settings, &card = *t.sales.lines, &inv = *t.sales.headers, &stock = *t.stock;
+    storage::WorkArea &setup = *t.settings, &card = *t.sales.kartu, &inv = *t.sales.invoice, &stock = *t.stock;
     const Prefix sales(p.sales);
     const std::string from = dtos(p.period.from), to = dtos(p.period.to);
     Sums product, grand;
