@@ -249,6 +249,10 @@ void begin_writing(DirState& d, std::uint64_t groups) {
         throw;
     }
     d.own.unlock(kCountLock, 1);
+    // As read and raised here: a file of ours whose whole-file lock this process holds
+    // is, once its save is committed, what this process cached of it while the counter
+    // stays at the value noted now.
+    for (std::size_t g = 0; g < kGroups; ++g) d.counters[g] = get64(c + 8 * g);
 }
 
 // This process's flag goes up before its first journal here becomes valid.

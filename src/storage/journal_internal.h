@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <bitset>
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <system_error>
@@ -239,6 +241,10 @@ struct FileTx {
     // `clean`, dropped when this transaction writes the file.
     bool stable = false;
     Extents clean;
+    // Not under a whole-file lock: the bytes this process's last commit wrote, good for
+    // the journal while the group's counter stays at kept_counter.
+    Extents kept;
+    std::optional<std::uint64_t> kept_counter;
 };
 
 struct DirJournal {

@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -35,6 +36,8 @@ constexpr std::size_t kMaxProblems = 100;
 // of file names (as the directory's counters): another handle of the same file here
 // then does not step on in a leaf it read before.
 std::array<std::uint64_t, 64> g_index_changes{};
+// The same per index file (by identity): what the changes of one handle's file were.
+std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint64_t> g_file_changes;
 
 std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t get32(const std::uint8_t* p) {
@@ -145,6 +148,10 @@ struct NtxIndex::Impl final : TxMember {
     // directory has no state: only this process writes there.
     unsigned group = 0;
     std::uint64_t noted = 0, noted_local = 0;
+    // g_file_changes of the file as this handle last knew it (checked under the lock, or
+    // moved by its own change): while it stands there, no other open of this process
+    // changed the file since.
+    std::uint64_t local_mine = 0;
     bool own_dir = false;
 
     ~Impl() {
@@ -155,6 +162,14 @@ struct NtxIndex::Impl final : TxMember {
     }
     void tx_finished(bool rolled_back) override {
         if (rolled_back) abandon();
+        // Committed under the lock this transaction held: the cache is the file as saved,
+        // and the group's counter as last read here (under the lock, raised by this save
+        // when it wrote the group) stands for it. Nobody else writes the file before they
+        // take the lock, and they raise the counter before they write.
+        else if (tx_held && synced && f.is_open() && local_mine == g_file_changes[f.identity()]) {
+            noted = dir_group_seen(ds, group);
+            noted_local = g_index_changes[group % g_index_changes.size()];
+        }
         if (tx_held) {
             tx_held = false;
             if (lock_depth == 0 && f.is_open()) f.unlock(kLockOffset, 1);
@@ -264,13 +279,17 @@ struct NtxIndex::Impl final : TxMember {
     }
 
     void refresh() {
-        const std::uint64_t was = noted, was_local = noted_local;
+        const std::uint64_t was = noted;
         note_counter();
+        std::uint64_t& changes = g_file_changes[f.identity()];
+        const bool mine = local_mine == changes;
+        local_mine = changes;
         if (lock_depth == 1 && cache.size() > kCacheMax) cache.clear();
-        // Nobody wrote the file since its header was last read under the lock: the
-        // group's counter (a writer raises it before writing), read with the look at the
-        // state just made, stands where it was, and no index of this process changed.
-        if (synced && noted_local == was_local && dir_group_current(ds, group, was)) return;
+        // Nobody wrote the file since its header was last read under the lock (or this
+        // handle committed it): the group's counter (a writer raises it before writing),
+        // read with the look at the state just made, stands where it was, and no other
+        // open of this process changed the file.
+        if (synced && mine && dir_group_current(ds, group, was)) return;
         std::array<std::uint8_t, kPage> hb{};
         if (f.read_at(0, hb.data(), kPage) != kPage) corrupt(path, "header terpotong");
         const std::uint8_t* h = hb.data();
@@ -589,6 +608,9 @@ struct NtxIndex::Impl final : TxMember {
         f.write_at(0, hpage.data(), kPage);
         ++gen;
         ++g_index_changes[group % g_index_changes.size()];
+        std::uint64_t& changes = g_file_changes[f.identity()];
+        local_mine = local_mine == changes ? changes + 1 : ~std::uint64_t{0};
+        ++changes;
     }
 
     // After a failed change nothing cached can be trusted.
