@@ -357,6 +357,7 @@ int roll_back_dir(const std::string& dir, const std::string& opening, DirState* 
 void roll_back_hot(DirState* d, const std::string& path);
 void give_way_if_asked();
 bool secure_lock(DirState& d, Head& h, const std::string& path, bool let_go);
+bool secure_locks(DirState& d, Head& h, std::uint64_t groups, const std::string& path, bool let_go);
 
 // Adds an entry to the journal's buffer; `fill` puts its data_len bytes in place and
 // returns how many it really has (fewer: the entry is cut to them).

@@ -346,6 +346,27 @@ struct NtxIndex::Impl final : TxMember {
         return true;
     }
 
+    // The header checked under the lock just had (refresh), the lock counted as held.
+    void refresh_locked(bool excl) {
+        lock_excl = excl;
+        lock_depth = 1;
+        try {
+            refresh();
+        } catch (...) {
+            lock_depth = 0;
+            throw;
+        }
+    }
+
+    // The exclusive lock kept to the end of the running transaction.
+    void hold_to_end() {
+        tx_held = true;
+        tx_join(this);
+        tx_hold(f, kLockOffset);
+        // Every page this handle allocated was written: its size is the file's.
+        tx_size_known(f, file_size);
+    }
+
     struct Guard {
         Impl& im;
         Guard(Impl& i, bool excl) : im(i) {
@@ -361,14 +382,7 @@ struct NtxIndex::Impl final : TxMember {
             const bool tx = in_transaction();
             if (im.tx_held || (tx && tx_holds(im.f, kLockOffset))) {
                 if (!im.tx_held) im.settle();
-                im.lock_excl = true;
-                im.lock_depth = 1;
-                try {
-                    im.refresh();
-                } catch (...) {
-                    im.lock_depth = 0;
-                    throw;
-                }
+                im.refresh_locked(true);
                 return;
             }
             // A change inside a transaction keeps the lock to its end. Every wait for the
@@ -394,22 +408,13 @@ struct NtxIndex::Impl final : TxMember {
                 im.f.unlock(kLockOffset, 1);
                 im.settle();
             }
-            im.lock_excl = excl;
-            im.lock_depth = 1;
             try {
-                im.refresh();
+                im.refresh_locked(excl);
             } catch (...) {
-                im.lock_depth = 0;
                 im.f.unlock(kLockOffset, 1);
                 throw;
             }
-            if (in_tx) {
-                im.tx_held = true;
-                tx_join(&im);
-                tx_hold(im.f, kLockOffset);
-                // Every page this handle allocated was written: its size is the file's.
-                tx_size_known(im.f, im.file_size);
-            }
+            if (in_tx) im.hold_to_end();
         }
         ~Guard() {
             if (--im.lock_depth == 0 && !im.tx_held) im.f.unlock(kLockOffset, 1);
@@ -1497,6 +1502,58 @@ std::unique_ptr<NtxIndex> NtxIndex::open(const std::string& path) {
     im->group = file_group(path);
     im->own_dir = !im->ds && is_private_directory(std::filesystem::path(path).parent_path().string());
     return std::unique_ptr<NtxIndex>(new NtxIndex(std::move(im)));
+}
+
+void NtxIndex::hold_for_transaction(const std::vector<NtxIndex*>& indexes) {
+    if (!in_transaction()) return;
+    std::vector<Impl*> todo;
+    for (NtxIndex* x : indexes) {
+        Impl& im = *x->impl_;
+        if (im.tx_held || im.lock_depth > 0 || !im.ds || (!todo.empty() && todo.front()->ds != im.ds) ||
+            tx_holds(im.f, kLockOffset))
+            continue;
+        todo.push_back(&im);
+    }
+    if (todo.size() < 2) return;  // one takes its lock as it changes
+    std::vector<std::string> paths;
+    for (Impl* im : todo) paths.push_back(im->path);
+    const auto unlock_from = [&](std::size_t i, std::size_t n) {
+        for (; i < n; ++i) todo[i]->f.unlock(kLockOffset, 1);
+    };
+    // As a change's own lock (Impl::Guard), all rounds bounded together: a dead writer
+    // found by the look is rolled back with the locks let go.
+    pass_give_way();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(tx_lock_wait_ms());
+    for (int round = 0;; ++round) {
+        std::size_t taken = 0;
+        try {
+            for (; taken < todo.size(); ++taken) lock_index(todo[taken]->f, true, until, todo[taken]->path);
+        } catch (...) {
+            unlock_from(0, taken);
+            throw;
+        }
+        std::uint64_t stamp = 0;
+        if (!dir_hot(todo.front()->ds, paths, round, &stamp)) {
+            for (Impl* im : todo)
+                if (im->seen != stamp) {
+                    im->seen = stamp;
+                    im->abandon();
+                }
+            break;
+        }
+        unlock_from(0, todo.size());
+        for (Impl* im : todo) im->settle();
+    }
+    for (std::size_t i = 0; i < todo.size(); ++i) {
+        try {
+            todo[i]->refresh_locked(true);
+        } catch (...) {
+            unlock_from(i, todo.size());
+            throw;
+        }
+        todo[i]->lock_depth = 0;
+        todo[i]->hold_to_end();
+    }
 }
 
 void NtxIndex::insert(std::string_view key, std::uint32_t recno) {
