@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
 
 #include "os/trim.h"
 #include "storage/error.h"
@@ -17,7 +18,9 @@ namespace storage {
 
 namespace {
 
-
+// Records appended by this process, per table file (by identity): an open that finds the
+// number where its own last append left it knows no other open here appended since.
+std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint64_t> g_table_appends;
 
 constexpr std::size_t kReadAhead = 64 * 1024;
 
@@ -318,6 +321,11 @@ Table::~Table() {
 }
 
 void Table::tx_finished(bool rolled_back) {
+    // Committed under the header lock: the count is the file's while the group's counter
+    // stays where this process last read it (under the lock, raised by this save).
+    count_noted_.reset();
+    if (!rolled_back && tx_header_ && ds_ && appends_mine_ == g_table_appends[id_])
+        count_noted_ = dir_group_seen(ds_, file_group(path_));
     if (rolled_back) {
         block_n_ = 0;
         char b[4];
@@ -733,12 +741,20 @@ std::uint32_t Table::append_in_tx() {
     }
     std::uint32_t recno = 0;
     try {
-        tx_growth_locked(file_);
+        // Settled first: the size a rollback of this save cuts back to is the one after
+        // any rollback of a dead writer made here.
         settle(hold);
-        if (!exclusive_) {
+        tx_growth_locked(file_);
+        // The count is read again under the lock, unless this open appended last and
+        // nobody wrote the table since (the group's counter, just read under the lock,
+        // stands where this open's commit left it, and no other open here appended).
+        const bool known = hold && count_noted_ && *count_noted_ == dir_group_seen(ds_, file_group(path_)) &&
+                           appends_mine_ == g_table_appends[id_];
+        if (!exclusive_ && !known) {
             char b[4];
             if (file_.read_at(4, b, 4) != 4) corrupt(path_, "header terpotong");
             count_ = get32(b);
+            appends_mine_ = g_table_appends[id_];
         }
         recno = count_ + 1;
         std::vector<char>& r = rec_;
@@ -761,6 +777,9 @@ std::uint32_t Table::append_in_tx() {
         }
         write_count(recno);
         count_ = recno;
+        std::uint64_t& appends = g_table_appends[id_];
+        appends_mine_ = appends_mine_ == appends ? appends + 1 : ~std::uint64_t{0};
+        ++appends;
         // The new record's lock needs no look at the directory: no other writer can put
         // bytes back past the count read under the header lock, secured when taken.
         const bool secured = locked_since_settle_;
@@ -932,6 +951,8 @@ void Table::pack(const std::string& aside) {
 void Table::swap_contents(Table& o) {
     std::swap(file_, o.file_);
     std::swap(id_, o.id_);
+    count_noted_.reset();
+    o.count_noted_.reset();
     std::swap(fields_, o.fields_);
     std::swap(offsets_, o.offsets_);
     std::swap(header_, o.header_);

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -223,6 +224,11 @@ private:
     bool locked_since_settle_ = false;  // a record lock taken since the last settle
     bool tx_header_ = false;                 // header lock held to the end of the transaction
     bool settled_under_header_ = false;      // settled since tx_header_ was taken
+    // The group's counter when this open's last commit under the header lock left the
+    // count (none: read the count again), and the appends of this process to the file
+    // as this open knew them then (g_table_appends).
+    std::optional<std::uint64_t> count_noted_;
+    std::uint64_t appends_mine_ = 0;
     std::vector<std::uint32_t> tx_unlocks_;  // record unlocks waiting for its end
     std::vector<bool> tx_unlock_bits_;
 

@@ -249,6 +249,10 @@ void begin_writing(DirState& d, std::uint64_t groups) {
         throw;
     }
     d.own.unlock(kCountLock, 1);
+    // As read and raised here: a file of ours whose whole-file lock this process holds
+    // is, once its save is committed, what this process cached of it while the counter
+    // stays at the value noted now.
+    for (std::size_t g = 0; g < kGroups; ++g) d.counters[g] = get64(c + 8 * g);
 }
 
 // This process's flag goes up before its first journal here becomes valid.
@@ -362,7 +366,11 @@ bool kept_unchanged(DirState& d) {
 // waiting while another process's rollback is at work) true is returned, and the caller
 // lets go, settles and comes again. `h` is read again meanwhile.
 bool secure_lock(DirState& d, Head& h, const std::string& path, bool let_go) {
-    const std::uint64_t group = group_of(path);
+    return secure_locks(d, h, group_of(path), path, let_go);
+}
+
+// The same for locks just taken on files of several groups (`path` names one of them).
+bool secure_locks(DirState& d, Head& h, std::uint64_t group, const std::string& path, bool let_go) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_tx_lock_wait_ms);
     for (;;) {
         const GroupWriters w = group_writers(d, h, group);
@@ -432,9 +440,16 @@ bool is_private_directory(const std::string& dir) {
 // file sends it to dir_settle too, which refuses the files that journal names. `seen`,
 // when given, takes the rollback stamp read.
 bool dir_hot(DirState* d, const std::string& path, int round, std::uint64_t* seen) {
+    return dir_hot(d, std::vector<std::string>{path}, round, seen);
+}
+
+bool dir_hot(DirState* d, const std::vector<std::string>& paths, int round, std::uint64_t* seen) {
     if (!own(d) || !d->f.is_open()) return false;
     Head h = valid_head(*d);
-    if (!path.empty() && secure_lock(*d, h, path, true)) return true;
+    std::uint64_t groups = 0;
+    for (const auto& p : paths)
+        if (!p.empty()) groups |= group_of(p);
+    if (groups != 0 && secure_locks(*d, h, groups, paths.front(), true)) return true;
     if (round == 0 && hot_in(*d, h)) return true;
     if (seen) *seen = h.stamp();
     return false;

@@ -173,6 +173,8 @@ bool dir_settle(DirState* d, std::uint64_t& seen, const std::string& path, bool 
 // (settling refuses the file when it names it). With `seen`, false comes with *seen set
 // to the directory's stamp (a change since means a rollback: the caller drops its caches).
 bool dir_hot(DirState* d, const std::string& path, int round, std::uint64_t* seen = nullptr);
+// The same once for the locks of several indexes of the directory, just taken together.
+bool dir_hot(DirState* d, const std::vector<std::string>& paths, int round, std::uint64_t* seen = nullptr);
 
 // A writer raises the counter of a file's group (a hash of its name) in the directory's
 // state before it writes the file's data; while the counter stands where a handle noted

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <bitset>
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <system_error>
@@ -239,6 +241,10 @@ struct FileTx {
     // `clean`, dropped when this transaction writes the file.
     bool stable = false;
     Extents clean;
+    // Not under a whole-file lock: the bytes this process's last commit wrote, good for
+    // the journal while the group's counter stays at kept_counter.
+    Extents kept;
+    std::optional<std::uint64_t> kept_counter;
 };
 
 struct DirJournal {
@@ -351,6 +357,7 @@ int roll_back_dir(const std::string& dir, const std::string& opening, DirState* 
 void roll_back_hot(DirState* d, const std::string& path);
 void give_way_if_asked();
 bool secure_lock(DirState& d, Head& h, const std::string& path, bool let_go);
+bool secure_locks(DirState& d, Head& h, std::uint64_t groups, const std::string& path, bool let_go);
 
 // Adds an entry to the journal's buffer; `fill` puts its data_len bytes in place and
 // returns how many it really has (fewer: the entry is cut to them).

@@ -96,6 +96,72 @@ void add_range(Ranges& r, std::uint64_t a, std::uint64_t b) {
 
 Tx* g_tx = nullptr;
 
+// What this process's last commit left of the files it held the growth lock of, by
+// identity, for its next save of them: for a file under a whole-file lock the bytes
+// read and written (FileTx::clean), for one under its growth lock only (a table's
+// header lock) the bytes written and the size. Still the file while the descriptor it
+// was written through stays open (no other file takes the identity) and the counter of
+// the file's group stands where the commit left it (whoever writes the file later
+// raises it first).
+struct CleanKept {
+    int fd = -1;
+    unsigned forks = 0;
+    DirState* ds = nullptr;
+    std::uint64_t counter = 0;
+    Extents bytes;
+    bool whole = false;  // under a whole-file lock: `bytes` holds what was read too
+    std::uint64_t size = 0;
+};
+
+std::map<std::pair<std::uint64_t, std::uint64_t>, CleanKept>* g_clean =
+    new std::map<std::pair<std::uint64_t, std::uint64_t>, CleanKept>();
+
+// A file's kept bytes past this are not kept (a rebuild or a bulk change).
+constexpr std::size_t kCleanKeptMax = std::size_t{256} << 10;
+
+unsigned group_number(const std::string& name) {
+    return static_cast<unsigned>(std::countr_zero(group_of(name)));
+}
+
+// The counter of the file's group as this process last read it (under every lock it
+// took since: each is followed by a look at the state) is where `counter` was noted.
+bool group_unmoved(const FileTx& ft, std::uint64_t counter) {
+    return ft.ds && ft.ds->counters[group_number(ft.name)] == counter;
+}
+
+// What the last commit of this process left of the file through this descriptor.
+CleanKept* kept_for(const FileTx& ft) {
+    auto it = g_clean->find({ft.dev, ft.ino});
+    if (it == g_clean->end()) return nullptr;
+    CleanKept& k = it->second;
+    return k.fd == ft.f.native() && k.forks == g_forks && ft.ds && k.ds == ft.ds ? &k : nullptr;
+}
+
+// The file just found under its whole-file lock: what the last commit left of it, when
+// still the file.
+void adopt_clean(FileTx& ft) {
+    CleanKept* k = kept_for(ft);
+    if (k && k->whole && group_unmoved(ft, k->counter)) ft.clean = std::move(k->bytes);
+    g_clean->erase({ft.dev, ft.ino});
+}
+
+// After the commit point: the bytes of the files under a whole-file lock kept for the
+// next save (the locks are still held and nothing is pending).
+void keep_clean(Tx& tx) {
+    for (auto& fp : tx.files) {
+        FileTx& ft = *fp;
+        g_clean->erase({ft.dev, ft.ino});
+        const bool grown = ft.cut && ft.size_locked;  // nobody else grew it meanwhile
+        if (!(ft.stable || grown) || ft.through || !ft.ds || !ft.f.is_open() || !ft.f.borrowed() || !ft.pend.empty())
+            continue;
+        std::size_t n = 0;
+        for (const auto& [off, v] : ft.clean) n += v.size();
+        if (n > kCleanKeptMax) continue;
+        (*g_clean)[{ft.dev, ft.ino}] = CleanKept{ft.f.native(), g_forks, ft.ds, ft.ds->counters[group_number(ft.name)],
+                                                 std::move(ft.clean), ft.stable, ft.size};
+    }
+}
+
 KeptJournals* g_kept = new KeptJournals();
 
 // The same for super-journals, by the directory they live in.
@@ -114,7 +180,19 @@ FileTx* lookup(Tx& tx, const File& f, bool create, const std::uint64_t* known_si
         if (known.known && (known.ft || !create)) return known.ft;
     }
     // The file's identity is known once per open (File::identity); a file this
-    // transaction starts to change is stat'ed for its size, unless its holder knows it.
+    // transaction starts to change is stat'ed for its size, unless its holder knows it
+    // or this process left it at its last commit and nobody grew it since.
+    std::uint64_t kept_size = 0;
+    if (create && !known_size && f.identity().second != 0) {
+        auto it = g_clean->find(f.identity());
+        const std::string dir = dir_of(f.path());
+        if (it != g_clean->end() && !it->second.whole && it->second.fd == fd && it->second.forks == g_forks &&
+            it->second.ds && it->second.ds == tx_dir_state(tx, dir) &&
+            it->second.ds->counters[group_number(f.path())] == it->second.counter) {
+            kept_size = it->second.size;
+            known_size = &kept_size;
+        }
+    }
     const bool ask = create && !known_size;
     struct stat st {};
     if (ask && ::fstat(fd, &st) != 0) throw io_error("Gagal membaca", f.path());
@@ -141,6 +219,11 @@ FileTx* lookup(Tx& tx, const File& f, bool create, const std::uint64_t* known_si
         ft->f = f.borrow();
     }
     ft->orig = ft->disk = ft->floor = ft->size = known_size ? *known_size : static_cast<std::uint64_t>(st.st_size);
+    if (CleanKept* k = ft->through ? nullptr : kept_for(*ft); k && !k->whole) {
+        ft->kept = std::move(k->bytes);
+        ft->kept_counter = k->counter;
+        g_clean->erase({ft->dev, ft->ino});
+    }
     // Other descriptors of this file looked up before now find it.
     for (auto& k : tx.by_fd)
         if (!k.ft) k.known = false;
@@ -161,11 +244,23 @@ const std::vector<char>* covering(const Extents& e, std::uint64_t off, std::size
 
 // Bytes as they are in the file; a file under a whole-file lock of this transaction's is
 // read once (FileTx::clean).
-std::size_t read_disk(Tx& tx, FileTx& ft, std::uint64_t off, char* out, std::size_t n) {
+std::size_t read_disk(Tx& tx, FileTx& ft, std::uint64_t off, char* out, std::size_t n, bool journal = false) {
     if (!ft.stable) {
         std::uint64_t lock = 0;
         ft.stable = whole_file_lock(ft.name, lock) && tx.held.count(std::make_tuple(ft.dev, ft.ino, lock)) != 0;
-        if (!ft.stable) return ft.f.read_at(off, out, n);
+        if (!ft.stable) {
+            // Original bytes for the journal: those this process wrote at its last commit,
+            // while nobody wrote the file since (whatever it overwrites now is under a
+            // lock it took, after which the counter was read).
+            std::uint64_t from = 0;
+            if (const auto* v = journal && ft.kept_counter ? covering(ft.kept, off, n, from) : nullptr;
+                v && group_unmoved(ft, *ft.kept_counter)) {
+                std::memcpy(out, v->data() + (off - from), n);
+                return n;
+            }
+            return ft.f.read_at(off, out, n);
+        }
+        adopt_clean(ft);
     }
     std::uint64_t from = 0;
     if (const auto* v = covering(ft.clean, off, n, from)) {
@@ -304,7 +399,7 @@ void spill(Tx& tx, const FileTx* only = nullptr, std::uint64_t from = 0) {
             for (const auto& [x, y] : gaps_of(ft.saved, a, b)) {
                 const std::uint64_t at = x;  // a lambda may not capture a structured binding everywhere
                 const std::size_t n = static_cast<std::size_t>(y - at);
-                append_entry_with(j, kRegion, ft.name, at, n, n, [&](char* p) { return read_disk(tx, ft, at, p, n); });
+                append_entry_with(j, kRegion, ft.name, at, n, n, [&](char* p) { return read_disk(tx, ft, at, p, n, true); });
                 add_range(ft.saved, at, y);
             }
         }
@@ -339,21 +434,27 @@ void spill(Tx& tx, const FileTx* only = nullptr, std::uint64_t from = 0) {
         FileTx& ft = *fp;
         if (ft.through || (ft.pend.empty() && ft.floor >= ft.disk) || (only && fp != only)) continue;
         ft.written = true;
-        ft.clean.clear();
+        // What is written is the file from here on (a failure rolls back, and drops it):
+        // for a file under its whole-file lock with what was read of it, for another
+        // with nothing more.
+        if (!ft.stable) ft.clean.clear();
         if (ft.floor < ft.disk) {
             ft.f.truncate(ft.floor);
             ft.disk = ft.floor;
+            cut_extents(ft.clean, ft.floor);
         }
         for (auto it = ft.pend.rbegin(); it != ft.pend.rend() && it->first + it->second.size() > from; ++it) {
             // An extent across `from`: its tail now, the whole of it again at the commit.
             const std::uint64_t at = std::max(it->first, from);
             const auto n = static_cast<std::size_t>(it->first + it->second.size() - at);
             ft.f.write_at(at, it->second.data() + (at - it->first), n);
+            put_extent(ft.clean, at, it->second.data() + (at - it->first), n);
             ft.disk = std::max<std::uint64_t>(ft.disk, it->first + it->second.size());
         }
         if (ft.disk > ft.size) {
             ft.f.truncate(ft.size);
             ft.disk = ft.size;
+            cut_extents(ft.clean, ft.size);
         }
         ft.pend.erase(ft.pend.lower_bound(from), ft.pend.end());
         ft.floor = ft.disk;
@@ -502,7 +603,12 @@ void finish(Tx& tx, bool rolled_back) {
 // (it is left hot for another process, and this process's flag left to it).
 bool roll_back_written(Tx& tx) {
     bool ok = true;
-    for (auto& fp : tx.files) fp->clean.clear();  // the files are put back
+    for (auto& fp : tx.files) {  // the files are put back
+        fp->clean.clear();
+        fp->kept.clear();
+        fp->kept_counter.reset();
+        g_clean->erase({fp->dev, fp->ino});
+    }
     for (auto& j : tx.journals) {
         if (!j.live) continue;
         try {
@@ -545,6 +651,7 @@ void forget_in_child() {
     g_sync_pool = nullptr;  // its threads stayed in the parent
     g_kept = new KeptJournals();  // the parent's stay the parent's
     g_kept_super = new KeptJournals();
+    g_clean = new std::map<std::pair<std::uint64_t, std::uint64_t>, CleanKept>();  // the parent's bytes
     ++g_forks;
 }
 
@@ -621,6 +728,7 @@ void Transaction::commit() {
             for (auto& j : tx.journals)
                 if (j.live) invalidate_and_keep(j);
         }
+        keep_clean(tx);
     }
     done_ = true;
     finish(tx, false);
@@ -794,6 +902,8 @@ bool tx_size(const File& f, std::uint64_t& size) {
 }
 
 void tx_closed(int fd) {
+    for (auto it = g_clean->begin(); it != g_clean->end();)
+        it = it->second.fd == fd ? g_clean->erase(it) : std::next(it);
     if (!g_tx || fd < 0) return;
     if (static_cast<std::size_t>(fd) < g_tx->by_fd.size()) g_tx->by_fd[static_cast<std::size_t>(fd)] = {};
     for (auto& ft : g_tx->files)

@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -35,6 +36,8 @@ constexpr std::size_t kMaxProblems = 100;
 // of file names (as the directory's counters): another handle of the same file here
 // then does not step on in a leaf it read before.
 std::array<std::uint64_t, 64> g_index_changes{};
+// The same per index file (by identity): what the changes of one handle's file were.
+std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint64_t> g_file_changes;
 
 std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t get32(const std::uint8_t* p) {
@@ -145,6 +148,10 @@ struct NtxIndex::Impl final : TxMember {
     // directory has no state: only this process writes there.
     unsigned group = 0;
     std::uint64_t noted = 0, noted_local = 0;
+    // g_file_changes of the file as this handle last knew it (checked under the lock, or
+    // moved by its own change): while it stands there, no other open of this process
+    // changed the file since.
+    std::uint64_t local_mine = 0;
     bool own_dir = false;
 
     ~Impl() {
@@ -155,6 +162,14 @@ struct NtxIndex::Impl final : TxMember {
     }
     void tx_finished(bool rolled_back) override {
         if (rolled_back) abandon();
+        // Committed under the lock this transaction held: the cache is the file as saved,
+        // and the group's counter as last read here (under the lock, raised by this save
+        // when it wrote the group) stands for it. Nobody else writes the file before they
+        // take the lock, and they raise the counter before they write.
+        else if (tx_held && synced && f.is_open() && local_mine == g_file_changes[f.identity()]) {
+            noted = dir_group_seen(ds, group);
+            noted_local = g_index_changes[group % g_index_changes.size()];
+        }
         if (tx_held) {
             tx_held = false;
             if (lock_depth == 0 && f.is_open()) f.unlock(kLockOffset, 1);
@@ -264,13 +279,17 @@ struct NtxIndex::Impl final : TxMember {
     }
 
     void refresh() {
-        const std::uint64_t was = noted, was_local = noted_local;
+        const std::uint64_t was = noted;
         note_counter();
+        std::uint64_t& changes = g_file_changes[f.identity()];
+        const bool mine = local_mine == changes;
+        local_mine = changes;
         if (lock_depth == 1 && cache.size() > kCacheMax) cache.clear();
-        // Nobody wrote the file since its header was last read under the lock: the
-        // group's counter (a writer raises it before writing), read with the look at the
-        // state just made, stands where it was, and no index of this process changed.
-        if (synced && noted_local == was_local && dir_group_current(ds, group, was)) return;
+        // Nobody wrote the file since its header was last read under the lock (or this
+        // handle committed it): the group's counter (a writer raises it before writing),
+        // read with the look at the state just made, stands where it was, and no other
+        // open of this process changed the file.
+        if (synced && mine && dir_group_current(ds, group, was)) return;
         std::array<std::uint8_t, kPage> hb{};
         if (f.read_at(0, hb.data(), kPage) != kPage) corrupt(path, "header terpotong");
         const std::uint8_t* h = hb.data();
@@ -327,6 +346,27 @@ struct NtxIndex::Impl final : TxMember {
         return true;
     }
 
+    // The header checked under the lock just had (refresh), the lock counted as held.
+    void refresh_locked(bool excl) {
+        lock_excl = excl;
+        lock_depth = 1;
+        try {
+            refresh();
+        } catch (...) {
+            lock_depth = 0;
+            throw;
+        }
+    }
+
+    // The exclusive lock kept to the end of the running transaction.
+    void hold_to_end() {
+        tx_held = true;
+        tx_join(this);
+        tx_hold(f, kLockOffset);
+        // Every page this handle allocated was written: its size is the file's.
+        tx_size_known(f, file_size);
+    }
+
     struct Guard {
         Impl& im;
         Guard(Impl& i, bool excl) : im(i) {
@@ -342,14 +382,7 @@ struct NtxIndex::Impl final : TxMember {
             const bool tx = in_transaction();
             if (im.tx_held || (tx && tx_holds(im.f, kLockOffset))) {
                 if (!im.tx_held) im.settle();
-                im.lock_excl = true;
-                im.lock_depth = 1;
-                try {
-                    im.refresh();
-                } catch (...) {
-                    im.lock_depth = 0;
-                    throw;
-                }
+                im.refresh_locked(true);
                 return;
             }
             // A change inside a transaction keeps the lock to its end. Every wait for the
@@ -375,22 +408,13 @@ struct NtxIndex::Impl final : TxMember {
                 im.f.unlock(kLockOffset, 1);
                 im.settle();
             }
-            im.lock_excl = excl;
-            im.lock_depth = 1;
             try {
-                im.refresh();
+                im.refresh_locked(excl);
             } catch (...) {
-                im.lock_depth = 0;
                 im.f.unlock(kLockOffset, 1);
                 throw;
             }
-            if (in_tx) {
-                im.tx_held = true;
-                tx_join(&im);
-                tx_hold(im.f, kLockOffset);
-                // Every page this handle allocated was written: its size is the file's.
-                tx_size_known(im.f, im.file_size);
-            }
+            if (in_tx) im.hold_to_end();
         }
         ~Guard() {
             if (--im.lock_depth == 0 && !im.tx_held) im.f.unlock(kLockOffset, 1);
@@ -589,6 +613,9 @@ struct NtxIndex::Impl final : TxMember {
         f.write_at(0, hpage.data(), kPage);
         ++gen;
         ++g_index_changes[group % g_index_changes.size()];
+        std::uint64_t& changes = g_file_changes[f.identity()];
+        local_mine = local_mine == changes ? changes + 1 : ~std::uint64_t{0};
+        ++changes;
     }
 
     // After a failed change nothing cached can be trusted.
@@ -1496,6 +1523,58 @@ std::unique_ptr<NtxIndex> NtxIndex::open(const std::string& path) {
     im->group = file_group(path);
     im->own_dir = !im->ds && is_private_directory(std::filesystem::path(path).parent_path().string());
     return std::unique_ptr<NtxIndex>(new NtxIndex(std::move(im)));
+}
+
+void NtxIndex::hold_for_transaction(const std::vector<NtxIndex*>& indexes) {
+    if (!in_transaction()) return;
+    std::vector<Impl*> todo;
+    for (NtxIndex* x : indexes) {
+        Impl& im = *x->impl_;
+        if (im.tx_held || im.lock_depth > 0 || !im.ds || (!todo.empty() && todo.front()->ds != im.ds) ||
+            tx_holds(im.f, kLockOffset))
+            continue;
+        todo.push_back(&im);
+    }
+    if (todo.size() < 2) return;  // one takes its lock as it changes
+    std::vector<std::string> paths;
+    for (Impl* im : todo) paths.push_back(im->path);
+    const auto unlock_from = [&](std::size_t i, std::size_t n) {
+        for (; i < n; ++i) todo[i]->f.unlock(kLockOffset, 1);
+    };
+    // As a change's own lock (Impl::Guard), all rounds bounded together: a dead writer
+    // found by the look is rolled back with the locks let go.
+    pass_give_way();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(tx_lock_wait_ms());
+    for (int round = 0;; ++round) {
+        std::size_t taken = 0;
+        try {
+            for (; taken < todo.size(); ++taken) lock_index(todo[taken]->f, true, until, todo[taken]->path);
+        } catch (...) {
+            unlock_from(0, taken);
+            throw;
+        }
+        std::uint64_t stamp = 0;
+        if (!dir_hot(todo.front()->ds, paths, round, &stamp)) {
+            for (Impl* im : todo)
+                if (im->seen != stamp) {
+                    im->seen = stamp;
+                    im->abandon();
+                }
+            break;
+        }
+        unlock_from(0, todo.size());
+        for (Impl* im : todo) im->settle();
+    }
+    for (std::size_t i = 0; i < todo.size(); ++i) {
+        try {
+            todo[i]->refresh_locked(true);
+        } catch (...) {
+            unlock_from(i, todo.size());
+            throw;
+        }
+        todo[i]->lock_depth = 0;
+        todo[i]->hold_to_end();
+    }
 }
 
 void NtxIndex::insert(std::string_view key, std::uint32_t recno) {

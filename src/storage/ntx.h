@@ -70,6 +70,10 @@ public:
     void insert(std::string_view key, std::uint32_t recno);
     // Removes the entry with this key and record number; false when absent.
     bool erase(std::string_view key, std::uint32_t recno);
+    // Inside a transaction, before changing several indexes of one directory: their
+    // exclusive locks taken for the rest of it, with one look at the directory's state
+    // for them all (each lock is taken before that look) instead of one per lock.
+    static void hold_for_transaction(const std::vector<NtxIndex*>& indexes);
 
     // Cursor. Positions are (key, recno) pairs; after a change by anyone, the cursor
     // re-finds its place by key and record number.

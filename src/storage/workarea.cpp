@@ -299,13 +299,25 @@ void WorkArea::write_pending() {
         keys_snapped_ = true;
     }
     if (!keys_snapped_) return;
+    // The indexes to change are locked together, with one look at the directory.
+    std::vector<std::string> keys(indexes_.size());
+    std::vector<char> ins(indexes_.size(), 0);
+    std::vector<NtxIndex*> changing;
+    for (std::size_t i = 0; i < indexes_.size(); ++i) {
+        Index& ix = *indexes_[i];
+        if (!ix.snapped) continue;
+        keys[i] = key_of(ix);
+        ins[i] = in_index(ix);
+        if (keys[i] != ix.old_key || (ins[i] != 0) != ix.old_in) changing.push_back(ix.ntx.get());
+    }
+    NtxIndex::hold_for_transaction(changing);
     // An index is marked done only once its change went through, so a failed write
     // is completed by the next commit.
     for (std::size_t i = 0; i < indexes_.size(); ++i) {
         Index& ix = *indexes_[i];
         if (!ix.snapped) continue;
-        std::string k = key_of(ix);
-        bool in = in_index(ix);
+        const std::string& k = keys[i];
+        const bool in = ins[i] != 0;
         if (k != ix.old_key || in != ix.old_in) {
             if (static_cast<int>(i) + 1 == order_) cursor_ok_ = false;
             if (ix.old_in) ix.ntx->erase(ix.old_key, recno_);

@@ -1231,3 +1231,71 @@ TEST(Journal, ACommitWritesTablesBeforeIndexesSoNoKeyNamesARecordNotYetCounted) 
     EXPECT_EQ(std::find_if(first_index, writes.end(), [&](const std::string& p) { return is(p, ".DBF"); }), writes.end());
     EXPECT_EQ(testsupport::integrity(dir.path(), kReceiptFiles), std::vector<std::string>{});
 }
+
+TEST(Journal, ASaveAfterAnotherWorkstationsSaveJournalsTheBytesThatSaveWrote) {
+    // I1, I7: what a workstation kept of an index from its own last save (its pages, the
+    // original bytes of its next journal) stands only while nobody wrote the index since.
+    // A saves with its tables open, B saves into the same pages, then A's next save
+    // fails or is killed at each of its writes: what it puts back is B's save, whole.
+    TempDir before;
+    testsupport::make_keyed_table(before.path());
+    const auto a_saves = [](const std::string& dir, Channel& saved, Channel& go, int fault_at, bool kill) {
+        Workspace ws;
+        WorkArea& t = ws.use(dir + "/T");
+        t.set_index(dir + "/T1.NTX");
+        const auto save = [&](const char* key) {
+            Transaction tx;
+            t.append_blank();
+            t.put("K", key);
+            t.put("V", 8);
+            t.unlock_record();
+            ws.flush_all();
+            tx.commit();
+        };
+        save("K31");
+        saved.send();
+        go.recv();
+        int k = 0;
+        set_write_fault_hook([&k, fault_at, kill](const std::string&, std::size_t b) -> std::size_t {
+            if (++k != fault_at) return b;
+            if (kill) ::raise(SIGKILL);
+            return 0;
+        });
+        try {
+            save("K32");
+        } catch (const Error&) {
+            set_write_fault_hook({});
+            return 1;
+        }
+        set_write_fault_hook({});
+        return 0;
+    };
+    int faults = 0;
+    for (const bool kill : {false, true}) {
+        for (int n = 1;; ++n) {
+            TempDir dir;
+            testsupport::copy_dir(before.path(), dir.path());
+            Channel saved, go;
+            const pid_t a = spawn([&] { return a_saves(dir.path(), saved, go, n, kill); });
+            saved.recv();
+            testsupport::save_keyed_rows(dir.path(), "T", "T1.NTX", {"K30", "K33"}, true);
+            const std::string b_saved = testsupport::snapshot(dir.path(), testsupport::kKeyedTable);
+            go.send();
+            const int rc = wait_exit(a);
+            const std::string now = testsupport::snapshot(dir.path(), testsupport::kKeyedTable);
+            EXPECT_EQ(testsupport::integrity(dir.path(), testsupport::kKeyedTable), std::vector<std::string>{})
+                << "fault at write " << n << (kill ? " (killed)" : "");
+            if (rc == 0) {
+                EXPECT_NE(now.find("K32"), std::string::npos);
+                break;
+            }
+            ++faults;
+            if (!kill || now.find("K32") == std::string::npos) {
+                EXPECT_EQ(now, b_saved) << "fault at write " << n << (kill ? " (killed)" : "");
+            }
+            EXPECT_EQ(rc, kill ? -SIGKILL : 1);
+            if (HasFailure()) return;
+        }
+    }
+    EXPECT_GT(faults, 6);
+}
