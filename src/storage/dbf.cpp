@@ -537,13 +537,13 @@ std::uint64_t Table::in_pass() {
 
 // A record of the count read (recno <= count_) from the pass's blocks.
 void Table::read_in_pass(std::uint32_t recno, bool sequential) {
+    pass_give_way();
     const std::size_t rl = static_cast<std::size_t>(rec_len_);
     for (const PassBlock& b : pass_blocks_)
         if (recno >= b.first && recno - b.first < b.n) {
             std::memcpy(rec_.data(), b.bytes.data() + static_cast<std::size_t>(recno - b.first) * rl, rl);
             return;
         }
-    pass_give_way();
     const std::size_t per = std::max<std::size_t>(1, (sequential ? kPassAhead : kPassBlock) / rl);
     const std::uint32_t first = sequential ? recno : recno - static_cast<std::uint32_t>((recno - 1) % per);
     const std::size_t n = std::min<std::size_t>(per, count_ - first + 1);
