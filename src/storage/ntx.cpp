@@ -287,13 +287,7 @@ struct NtxIndex::Impl final : TxMember {
         if (cache.size() > kCacheMax) cache.clear();
         const std::uint64_t local = g_index_changes[group % g_index_changes.size()];
         if (synced && noted_local == local && noted == seen) return;
-        if (loose_pages) {
-            synced = false;
-            loose_pages = false;
-        }
-        std::array<std::uint8_t, kPage> hb{};
-        if (f.read_at(0, hb.data(), kPage) != kPage) corrupt(path, "header terpotong");
-        take_header(hb);
+        read_header();
         noted = seen;
         noted_local = local;
     }
@@ -329,18 +323,20 @@ struct NtxIndex::Impl final : TxMember {
         // group's counter (a writer raises it before writing), read with the look at the
         // state just made, stands where it was, and no index of this process changed.
         if (synced && noted_local == was_local && dir_group_current(ds, group, was)) return;
+        read_header();
+    }
+
+    // The header page, someone having written the group since it was last read: unless
+    // its counter, root and free list are the ones known, nothing cached is the tree any
+    // more and the file's size is asked again. Pages read without the lock are not kept
+    // past such a write whatever the header says.
+    void read_header() {
         if (loose_pages) {
             synced = false;
             loose_pages = false;
         }
         std::array<std::uint8_t, kPage> hb{};
         if (f.read_at(0, hb.data(), kPage) != kPage) corrupt(path, "header terpotong");
-        take_header(hb);
-    }
-
-    // The header page just read: unless its counter, root and free list are the ones
-    // known, nothing cached is the tree any more and the file's size is asked again.
-    void take_header(const std::array<std::uint8_t, kPage>& hb) {
         const std::uint8_t* h = hb.data();
         std::uint16_t ver = get16(h + 2);
         std::uint32_t high = get32(h + kNtxCounterHigh);
