@@ -62,6 +62,9 @@ int main(int argc, char** argv) {
     if (share.available()) ledger_rows = storage::Table::open(dir + "/" + datagen::kMasterDir + "/PIUTANG.DBF", false)->refresh_count();
     share.slow(true);
     const long r0 = share.total();
+    const std::string k0 = share.kinds();
+    long opened = r0;  // after opening the report's tables (pl3, kpiumur)
+    const double start_mb = bench::peak_mb();
     auto t0 = std::chrono::steady_clock::now();
     int pages = 0;
     // The areas of the report probed, as its opener gives them.
@@ -86,6 +89,7 @@ int main(int argc, char** argv) {
     };
     if (what == "pl3" || what == "pl3input") {
         if (!reports::ledger::pl3_open(p3t)) return 1;
+        opened = share.total();
         reports::ledger::Pl3Params p;
         p.period.from = from;
         p.period.to = to;
@@ -93,6 +97,7 @@ int main(int argc, char** argv) {
         sink_run([&](reports::Sink& s) { reports::ledger::pl3_text(p3t, p, s); });
     } else if (what == "kpiumur") {
         if (!reports::due::kpi_open(kt, false)) return 1;
+        opened = share.total();
         reports::due::KpiParams p;
         p.period.from = from;
         p.period.to = to;
@@ -162,14 +167,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "unknown report %s\n", what.c_str());
         return 2;
     }
-    std::printf("%s: %d pages in %.3f s\n", what.c_str(), pages,
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    std::printf("%s: %d pages in %.3f s, peak %.1f MB (%.1f MB before it)\n", what.c_str(), pages,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), bench::peak_mb(), start_mb);
     if (share.available()) {
         const long r = share.total() - r0;
         share.slow(false);
         std::printf("  over the share: %ld requests to the file server, %.1f per 1,000 ledger rows (%ld rows), %ld us added to each\n",
                     r, 1000.0 * static_cast<double>(r) / static_cast<double>(std::max(1L, ledger_rows)), ledger_rows,
                     share.delay_us());
+        std::printf("  by kind: %s; %ld of them opening the tables\n", share.kinds_since(k0).c_str(), opened - r0);
     }
     data::close_all();
     return 0;

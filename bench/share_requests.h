@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 
 namespace bench {
@@ -59,6 +61,23 @@ public:
         long n = 0;
         while (std::fscanf(f, "%31s %ld", name, &n) == 2) out += std::string(out.empty() ? "" : " ") + name + " " + std::to_string(n);
         std::fclose(f);
+        return out;
+    }
+
+    // The counts by kind since `before` (an earlier kinds()), the kinds that moved only.
+    std::string kinds_since(const std::string& before) const {
+        std::map<std::string, long> was;
+        {
+            std::istringstream in(before);
+            std::string name;
+            long n = 0;
+            while (in >> name >> n) was[name] = n;
+        }
+        std::istringstream in(kinds());
+        std::string name, out;
+        long n = 0;
+        while (in >> name >> n)
+            if (n != was[name]) out += std::string(out.empty() ? "" : " ") + name + " " + std::to_string(n - was[name]);
         return out;
     }
 

@@ -13,6 +13,7 @@
 #include "os/trim.h"
 #include "storage/error.h"
 #include "storage/replace.h"
+#include "storage/save_pass.h"
 
 namespace storage {
 
@@ -23,6 +24,11 @@ namespace {
 std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint64_t> g_table_appends;
 
 constexpr std::size_t kReadAhead = 64 * 1024;
+// Inside a lockless pass: a walk in record order reads this much at a time, a record
+// asked for on its own the aligned block around it; a table keeps at most kPassBlocks.
+constexpr std::size_t kPassAhead = 1024 * 1024;
+constexpr std::size_t kPassBlock = 256 * 1024;
+constexpr std::size_t kPassBlocks = 3;
 
 // A rollback holds a table's append lock while putting it back; at a commit tables are
 // written before indexes, so that no key another process reads names an uncounted record.
@@ -280,6 +286,7 @@ std::unique_ptr<Table> Table::open(const std::string& path_in, bool exclusive) {
         t->id_ = t->file_.identity();
         t->ds_ = dir_state_of(path);
         t->seen_ = dir_generation(t->ds_);
+        t->group_ = file_group(path);
         t->parse_header();
         return t;
     }
@@ -327,7 +334,7 @@ void Table::tx_finished(bool rolled_back) {
     if (!rolled_back && tx_header_ && ds_ && appends_mine_ == g_table_appends[id_])
         count_noted_ = dir_group_seen(ds_, file_group(path_));
     if (rolled_back) {
-        block_n_ = 0;
+        forget_read_ahead();
         char b[4];
         if (file_.read_at(4, b, 4) == 4) count_ = get32(b);
         if (recno_ != 0 && recno_ <= count_) {
@@ -426,7 +433,7 @@ void Table::parse_header() {
     rec_.assign(static_cast<std::size_t>(rec_len_), ' ');
     recno_ = 0;
     dirty_ = false;
-    block_n_ = 0;
+    forget_read_ahead();
 }
 
 int Table::field_index(std::string_view nm) const {
@@ -455,7 +462,7 @@ void Table::settle(bool holding) {
     }
     settled_under_header_ = tx_header_;
     if (!rolled_back) return;
-    block_n_ = 0;
+    forget_read_ahead();
     char b[4];
     if (file_.read_at(4, b, 4) == 4) count_ = get32(b);
     if (recno_ == 0 || dirty_) return;
@@ -463,7 +470,9 @@ void Table::settle(bool holding) {
 }
 
 std::uint32_t Table::refresh_count() {
-    settle();
+    // In a lockless pass the count is read as it stands: the pass's end tells a save.
+    if (in_pass() != 0) pass_give_way();
+    else settle();
     if (exclusive_) return count_;
     char b[4];
     if (file_.read_at(4, b, 4) == 4) count_ = get32(b);
@@ -487,6 +496,12 @@ bool Table::read(std::uint32_t recno, bool sequential) {
     if (recno > count_ && refresh_count() < recno) {
         blank();
         return false;
+    }
+    if (!locked_since_settle_ && in_pass() != 0) {
+        read_in_pass(recno, sequential);
+        recno_ = recno;
+        dirty_ = false;
+        return true;
     }
     std::size_t rl = static_cast<std::size_t>(rec_len_);
     if (locked_since_settle_ || !(sequential && block_n_ > 0 && recno >= block_first_ && recno < block_first_ + block_n_)) {
@@ -520,6 +535,39 @@ bool Table::read(std::uint32_t recno, bool sequential) {
     recno_ = recno;
     dirty_ = false;
     return true;
+}
+
+std::uint64_t Table::in_pass() {
+    if (!ds_ || exclusive_ || in_transaction()) return 0;
+    const std::uint64_t n = pass_lockless(ds_, group_, nullptr);
+    if (n != pass_number_) {
+        pass_blocks_.clear();
+        pass_number_ = n;
+    }
+    return n;
+}
+
+// A record of the count read (recno <= count_) from the pass's blocks.
+void Table::read_in_pass(std::uint32_t recno, bool sequential) {
+    pass_give_way();
+    const std::size_t rl = static_cast<std::size_t>(rec_len_);
+    for (const PassBlock& b : pass_blocks_)
+        if (recno >= b.first && recno - b.first < b.n) {
+            std::memcpy(rec_.data(), b.bytes.data() + static_cast<std::size_t>(recno - b.first) * rl, rl);
+            return;
+        }
+    const std::size_t per = std::max<std::size_t>(1, (sequential ? kPassAhead : kPassBlock) / rl);
+    const std::uint32_t first = sequential ? recno : recno - static_cast<std::uint32_t>((recno - 1) % per);
+    const std::size_t n = std::min<std::size_t>(per, count_ - first + 1);
+    PassBlock& b = pass_blocks_.size() < kPassBlocks ? pass_blocks_.emplace_back()
+                                                     : pass_blocks_[pass_next_++ % kPassBlocks];
+    b.n = 0;
+    b.bytes.resize(n * rl);
+    const std::size_t got = file_.read_at(data_offset(first), b.bytes.data(), n * rl);
+    b.first = first;
+    b.n = static_cast<std::uint32_t>(got / rl);
+    if (recno - first >= b.n) corrupt(path_, "record " + std::to_string(recno) + " terpotong");
+    std::memcpy(rec_.data(), b.bytes.data() + static_cast<std::size_t>(recno - first) * rl, rl);
 }
 
 void Table::will_need(std::vector<std::uint32_t> recnos) const {
@@ -695,6 +743,7 @@ void Table::write() {
         file_.write_at(data_offset(recno_), rec_.data(), rec_.size());
     });
     dirty_ = false;
+    pass_blocks_.clear();
     if (block_n_ > 0 && recno_ >= block_first_ && recno_ < block_first_ + block_n_)
         std::memcpy(block_.data() + static_cast<std::size_t>(recno_ - block_first_) * rec_.size(), rec_.data(), rec_.size());
 }
@@ -935,7 +984,7 @@ void Table::rewrite(const std::function<void(File&, std::uint64_t&, std::uint32_
     file_ = std::move(nf);
     id_ = file_.identity();
     blank();
-    block_n_ = 0;
+    forget_read_ahead();
 }
 
 void Table::zap(const std::string& aside) {
@@ -969,6 +1018,8 @@ void Table::swap_contents(Table& o) {
     std::swap(waited_, o.waited_);
     std::swap(locks_, o.locks_);
     std::swap(lock_bits_, o.lock_bits_);
+    pass_blocks_.clear();
+    o.pass_blocks_.clear();
 }
 
 void Table::copy_live(File& nf, std::uint64_t& off, std::uint32_t& n) {

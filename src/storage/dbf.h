@@ -82,8 +82,11 @@ public:
     // Returns false (and loads a blank record) when recno is not in the table.
     bool read(std::uint32_t recno, bool sequential = false);
     void blank();  // blank buffer, no record (eof)
-    // The read-ahead block is not used again: a new pass reads the records afresh.
-    void forget_read_ahead() { block_n_ = 0; }
+    // The read-ahead blocks are not used again: a new pass reads the records afresh.
+    void forget_read_ahead() {
+        block_n_ = 0;
+        pass_blocks_.clear();
+    }
     // True, once, when the last read of a single record had to wait for the disk.
     bool take_waited() {
         bool w = waited_;
@@ -233,6 +236,20 @@ private:
     std::vector<bool> tx_unlock_bits_;
 
     void note_locked(std::uint32_t recno);
+
+    // Inside a report's pass that reads without locks (save_pass.h): records come from a
+    // few large blocks kept for that pass only, with no look at the directory's state.
+    struct PassBlock {
+        std::uint32_t first = 0, n = 0;
+        std::vector<char> bytes;
+    };
+    std::vector<PassBlock> pass_blocks_;
+    std::uint64_t pass_number_ = 0;  // the pass the blocks were read in
+    std::size_t pass_next_ = 0;      // the block to read over next
+    unsigned group_ = 0;             // the file's group in the directory's state
+    // The lockless pass reading this table now (0: none); blocks of another are dropped.
+    std::uint64_t in_pass();
+    void read_in_pass(std::uint32_t recno, bool sequential);
 };
 
 // Upper-cases the file name part of a path (the directory stays as it is).

@@ -212,6 +212,15 @@ public:
     void release();
     // True when a save waits for this hold.
     bool save_waiting() const;
+    // The passes from the next begin() on read the files without their locks, in large
+    // blocks (save_pass.h): a save meanwhile, or a read torn by one, makes unchanged()
+    // false. Such a read can meet bytes that are no table or index at all
+    // (Error(Corrupt)): the caller then asks unchanged(), and when nobody saved, reads
+    // the files under their locks again (read_locked()) to tell a damaged file from a
+    // torn read.
+    void read_lockless() { lockless_ = true; }
+    void read_locked() { lockless_ = false; }
+    bool lockless() const { return lockless_; }
 
 private:
     struct Dir {
@@ -221,6 +230,7 @@ private:
         bool held;
     };
     std::vector<Dir> dirs_;
+    bool lockless_ = false;
 };
 
 // Thrown to a held pass (from a look at a directory's state) when a save waits for it.

@@ -32,6 +32,10 @@ constexpr std::size_t kMaxDepth = 40;
 // Pages kept between operations; the cache is dropped when it grows past this.
 constexpr std::size_t kCacheMax = 2048;
 constexpr std::size_t kMaxProblems = 100;
+// Inside a report's lockless pass the file is read in blocks of this size, at most
+// kPassBlocks of them kept for the pass.
+constexpr std::uint32_t kPassBlock = 256 * 1024;
+constexpr std::size_t kPassBlocks = 4;
 // Raised whenever an index of this process changes or drops what it cached, per group
 // of file names (as the directory's counters): another handle of the same file here
 // then does not step on in a leaf it read before.
@@ -153,6 +157,18 @@ struct NtxIndex::Impl final : TxMember {
     // changed the file since.
     std::uint64_t local_mine = 0;
     bool own_dir = false;
+    // A report's pass reading without the lock (save_pass.h): the call under way reads so
+    // (loose), the pass the blocks of the file were read in, and whether pages were cached
+    // from such a read (none is trusted once a save since shows).
+    bool loose = false;
+    bool loose_pages = false;
+    std::uint64_t loose_pass = 0;
+    struct Block {
+        std::uint32_t at = 0;
+        std::vector<std::uint8_t> b;
+    };
+    std::vector<Block> blocks;
+    std::size_t block_next = 0;
 
     ~Impl() {
         if (tx_held) {
@@ -249,11 +265,46 @@ struct NtxIndex::Impl final : TxMember {
         }
     }
 
-    void read_page(std::uint32_t o, Page& p) const {
+    void read_page(std::uint32_t o, Page& p) {
         if (o < kPage || o % kPage != 0 || o >= file_size) corrupt_page(o, "di luar file");
         p.off = o;
-        if (f.read_at(o, p.b.data(), kPage) != kPage) corrupt_page(o, "terpotong");
+        if (loose) {
+            std::memcpy(p.b.data(), block_page(o), kPage);
+            loose_pages = true;
+        } else if (f.read_at(o, p.b.data(), kPage) != kPage) {
+            corrupt_page(o, "terpotong");
+        }
         validate(p);
+    }
+
+    // The page at `o` from the pass's blocks, the block around it read when none holds it.
+    const std::uint8_t* block_page(std::uint32_t o) {
+        for (const Block& k : blocks)
+            if (o >= k.at && o - k.at + kPage <= k.b.size()) return k.b.data() + (o - k.at);
+        pass_give_way();
+        const std::uint32_t at = o / kPassBlock * kPassBlock;
+        Block& k = blocks.size() < kPassBlocks ? blocks.emplace_back() : blocks[block_next++ % kPassBlocks];
+        k.at = at;
+        k.b.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kPassBlock, file_size - at)));
+        k.b.resize(f.read_at(at, k.b.data(), k.b.size()));
+        if (o - at + kPage > k.b.size()) corrupt_page(o, "terpotong");
+        return k.b.data() + (o - at);
+    }
+
+    // The start of a call inside a lockless pass (number `pass`, the group's counter at
+    // its begin `seen`): no lock, no look at the state. The header is read only when it
+    // was last read at another counter, and the file's size only when the header moved.
+    void enter_loose(std::uint64_t pass, std::uint64_t seen) {
+        if (pass != loose_pass) {
+            blocks.clear();
+            loose_pass = pass;
+        }
+        if (cache.size() > kCacheMax) cache.clear();
+        const std::uint64_t local = g_index_changes[group % g_index_changes.size()];
+        if (synced && noted_local == local && noted == seen) return;
+        read_header();
+        noted = seen;
+        noted_local = local;
     }
 
     PagePtr get(std::uint32_t o) {
@@ -279,6 +330,7 @@ struct NtxIndex::Impl final : TxMember {
     }
 
     void refresh() {
+        blocks.clear();  // a lockless pass's: read again in the next one
         const std::uint64_t was = noted;
         note_counter();
         std::uint64_t& changes = g_file_changes[f.identity()];
@@ -290,6 +342,18 @@ struct NtxIndex::Impl final : TxMember {
         // read with the look at the state just made, stands where it was, and no other
         // open of this process changed the file.
         if (synced && mine && dir_group_current(ds, group, was)) return;
+        read_header();
+    }
+
+    // The header page, someone having written the group since it was last read: unless
+    // its counter, root and free list are the ones known, nothing cached is the tree any
+    // more and the file's size is asked again. Pages read without the lock are not kept
+    // past such a write whatever the header says.
+    void read_header() {
+        if (loose_pages) {
+            synced = false;
+            loose_pages = false;
+        }
         std::array<std::uint8_t, kPage> hb{};
         if (f.read_at(0, hb.data(), kPage) != kPage) corrupt(path, "header terpotong");
         const std::uint8_t* h = hb.data();
@@ -375,6 +439,19 @@ struct NtxIndex::Impl final : TxMember {
                 ++im.lock_depth;
                 return;
             }
+            // A read inside a report's pass that reads without locks: its end's look at
+            // the counters stands for the lock (save_pass.h).
+            std::uint64_t seen = 0;
+            const std::uint64_t pass =
+                !excl && !im.tx_held && !in_transaction() ? pass_lockless(im.ds, im.group, &seen) : 0;
+            if (pass != 0) {
+                pass_give_way();
+                im.enter_loose(pass, seen);
+                im.lock_excl = false;
+                im.lock_depth = 1;
+                im.loose = true;
+                return;
+            }
             // Held by this transaction, through this open or another of this process:
             // no lock to take, but another open here may have changed the pages. Held
             // through this open, the directory was looked at when the lock was taken, and
@@ -417,7 +494,9 @@ struct NtxIndex::Impl final : TxMember {
             if (in_tx) im.hold_to_end();
         }
         ~Guard() {
-            if (--im.lock_depth == 0 && !im.tx_held) im.f.unlock(kLockOffset, 1);
+            if (--im.lock_depth != 0) return;
+            if (im.loose) im.loose = false;
+            else if (!im.tx_held) im.f.unlock(kLockOffset, 1);
         }
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;

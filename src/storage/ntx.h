@@ -7,7 +7,8 @@
 // the whole of each call; a step to a neighbour in the current leaf page takes neither
 // the lock nor a read of the index: it reads the counter a writer raises in the
 // directory's state before writing (journal.h; inside a report's pass, the pass's look
-// at its end stands for it: save_pass.h). Every wait for the lock is bounded as a
+// at its end stands for it: save_pass.h; a gathering's pass reads with no lock at all, in
+// large blocks). Every wait for the lock is bounded as a
 // save's lock waits are; past it the index is busy (Error(Sharing)). Free pages are
 // chained through their first 4 bytes.
 // A descending index reverses the whole order (keys, then record numbers). A unique

@@ -21,8 +21,10 @@ struct Pass {
     DirState* d;
     std::uint64_t groups;
     std::vector<std::uint64_t> seen;
+    std::uint64_t lockless;  // the pass's number when it reads without locks, else 0
 };
 std::vector<Pass> g_passing;
+std::uint64_t g_pass_numbers = 0;
 
 void forget_held_in_child() {
     if (g_held_forks != g_forks) {
@@ -125,7 +127,8 @@ bool SaveWatch::begin(int ms) {
         }
     }
     forget_held_in_child();
-    for (const Dir& x : dirs_) g_passing.push_back(Pass{this, x.d, x.groups, x.seen});
+    const std::uint64_t number = lockless_ ? ++g_pass_numbers : 0;
+    for (const Dir& x : dirs_) g_passing.push_back(Pass{this, x.d, x.groups, x.seen, number});
     return true;
 }
 
@@ -135,6 +138,18 @@ bool dir_group_watched(DirState* d, unsigned group, std::uint64_t counter) {
     for (const Pass& p : g_passing)
         if (p.d == d && (p.groups >> group & 1) && p.seen[group] == counter) return true;
     return false;
+}
+
+std::uint64_t pass_lockless(DirState* d, unsigned group, std::uint64_t* seen) {
+    if (!d) return 0;
+    forget_held_in_child();
+    group %= kGroups;
+    for (const Pass& p : g_passing)
+        if (p.lockless != 0 && p.d == d && (p.groups >> group & 1)) {
+            if (seen) *seen = p.seen[group];
+            return p.lockless;
+        }
+    return 0;
 }
 
 void pass_give_way() { give_way_if_asked(); }

@@ -18,9 +18,11 @@
 #include "reports/kernel/gather.h"
 #include "reports/kernel/scan.h"
 #include "reports/kernel/text.h"
+#include "storage/error.h"
 #include "storage/file.h"
 #include "storage/integrity.h"
 #include "storage/journal.h"
+#include "storage/ntx.h"
 #include "storage/workarea.h"
 #include "support/process.h"
 #include "support/tempdir.h"
@@ -96,9 +98,10 @@ void shift_invoice(WorkArea& a, int k, int shift) {
 
 // A workstation, until the stop file shows: invoices' four rows given new amounts in
 // place (the sum kept), and now and then a new invoice of four rows appended.
-int workstation(const std::string& dbf, const std::string& stop, int who) {
+int workstation(const std::string& dbf, const std::string& stop, int who, const std::string& ntx = {}) {
     Workspace ws;
     WorkArea& a = ws.use(dbf);
+    if (!ntx.empty()) a.set_index(ntx);
     std::mt19937 rng(static_cast<unsigned>(who));
     int appended = 0;
     for (int i = 0; !std::filesystem::exists(stop); ++i) {
@@ -373,4 +376,75 @@ TEST(WholeGathers, ASaveKilledWhileWritingIsRolledBackBeforeTheGathering) {
     // Nothing left that makes the next gathering wait.
     SaveWatch watch({dbf});
     EXPECT_TRUE(watch.begin(0));
+}
+
+// A gathering walking an index reads the index and the table without their locks: while
+// workstations save (appending keys, changing rows in place) every walk sees each save
+// whole, and with another process holding the index's lock a gathering still goes
+// through, where a seek outside a gathering finds the index busy as before.
+TEST(WholeGathers, AGatheringWalksAnIndexWithoutItsLockAndSeesEachSaveWhole) {
+    TempDir dir;
+    const std::string dbf = make_ledger(dir), stop = dir.file("stop"), ntx = dir.file("PIUTNOTA.NTX");
+    {
+        Workspace ws;
+        ws.use(dbf).create_index(ntx, "NOTA");
+    }
+    testsupport::Channel go;
+    pid_t kids[2];
+    for (int w = 0; w < 2; ++w)
+        kids[w] = testsupport::spawn([&, w] {
+            go.recv();
+            return workstation(dbf, stop, w + 1, ntx);
+        });
+    Workspace ws;
+    WorkArea& a = ws.use(dbf);
+    a.set_index(ntx);
+    const int f_nota = a.field("NOTA"), f_debet = a.field("DEBET");
+    go.send();
+    go.send();
+    Seen seen;
+    const auto walk = [&] {
+        seen.clear();
+        std::string last;
+        for (a.go_top(); !a.eof(); a.skip()) {
+            const std::string n(reports::trim(a.raw(f_nota)));
+            ASSERT_LE(last, n);
+            last = n;
+            seen.add(n, a.num(f_debet));
+        }
+    };
+    int torn = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        ASSERT_TRUE(reports::gather_whole({&a}, walk));
+        torn += seen.torn();
+    }
+    std::ofstream(stop) << "stop\n";
+    for (pid_t k : kids) EXPECT_EQ(testsupport::wait_exit(k), 0);
+    EXPECT_EQ(torn, 0);
+    const std::size_t invoices = seen.rows.size();
+
+    testsupport::Channel held, done;
+    const pid_t holder = testsupport::spawn([&] {
+        File f(ntx);
+        f.lock(kNtxLockOffset, 1, true);
+        held.send();
+        done.recv();
+        return 0;
+    });
+    held.recv();
+    set_tx_lock_wait_ms(50);
+    ASSERT_TRUE(reports::gather_whole({&a}, walk));
+    EXPECT_EQ(seen.torn(), 0);
+    EXPECT_GE(seen.rows.size(), invoices);
+    try {
+        a.seek("N1");
+        ADD_FAILURE() << "a seek under another's lock";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Sharing) << e.what();
+    }
+    set_tx_lock_wait_ms(0);
+    done.send();
+    EXPECT_EQ(testsupport::wait_exit(holder), 0);
+    ws.close_all();
+    EXPECT_EQ(integrity_check(dbf, {ntx}), std::vector<std::string>{});
 }

@@ -951,3 +951,105 @@ TEST_F(NtxTest, AStepInItsLeafDuringAPassIsCheckedByThePassAndAfterItAtOnce) {
     }
     EXPECT_TRUE(ix->check().empty());
 }
+
+TEST_F(NtxTest, AGarbledPageInALocklessPassSpoilsThePassAndNeverCrashes) {
+    // A report's pass reads without the lock: a page a save is writing meanwhile may be
+    // anything. Whatever the garbage (counts, offsets, child pointers into a cycle), a
+    // walk in the pass ends (Error(Corrupt) or some entries), the pass's check fails, and
+    // the pass run again reads the tree as it stands. A page damaged with no save about
+    // is reported once the pass reads under the lock.
+    const std::string p = file("G.NTX");
+    std::vector<NtxEntry> entries;
+    for (unsigned i = 1; i <= 3000; ++i) entries.push_back({num_key(i * 2, 10), i});
+    NtxIndex::build(p, make_header(10), entries);
+    auto ix = NtxIndex::open(p);
+    const std::size_t pages = fs::file_size(p) / 1024;
+    ASSERT_GT(pages, 20u);
+    storage::SaveWatch watch({p});
+    watch.read_lockless();
+    const auto cursor_walk = [&](std::size_t& got) {
+        got = 0;
+        std::string last;
+        for (bool on = ix->first(); on; on = ix->next()) {
+            const std::string& k = ix->current().key;
+            ASSERT_LT(got, 10 * entries.size()) << "the walk does not end";
+            ASSERT_TRUE(last.empty() || last < k) << "entries out of order";
+            last = k;
+            ++got;
+        }
+    };
+    std::mt19937 rng(7);
+    unsigned added = 0;
+    for (int round = 0; round < 60; ++round) {
+        ASSERT_TRUE(watch.begin(1000));
+        std::size_t got = 0;
+        cursor_walk(got);  // pages cached in the pass
+        // Another workstation's save (the counter raised), and a page torn meanwhile.
+        ++added;
+        const pid_t kid = testsupport::spawn([&] {
+            NtxIndex::open(p)->insert(num_key(2 * added + 1, 10), 5000 + added);
+            return 0;
+        });
+        ASSERT_EQ(testsupport::wait_exit(kid), 0);
+        const std::vector<std::uint8_t> saved = read_file(p);
+        std::vector<std::uint8_t> torn = saved;
+        const std::size_t at = 1024 * (1 + rng() % (torn.size() / 1024 - 1));
+        std::uint8_t* pg = torn.data() + at;
+        switch (round % 5) {
+            case 0:
+                for (int i = 0; i < 1024; ++i) pg[i] = static_cast<std::uint8_t>(rng());
+                break;
+            case 1: pg[0] = 0xFF, pg[1] = 0xFF; break;  // a count past the page
+            case 2: {  // every child pointing back at the root: a cycle
+                const std::uint32_t root = saved[4] | saved[5] << 8 | saved[6] << 16 | static_cast<std::uint32_t>(saved[7]) << 24;
+                const unsigned base = 2 + 2 * (ix->header().max_items + 1u);
+                for (unsigned j = 0; j <= ix->header().max_items; ++j)
+                    std::memcpy(pg + base + j * (10u + 8u), &root, 4);
+                break;
+            }
+            case 3: std::memset(pg + 2, 0xEE, 200); break;  // the offset table
+            default: std::memset(pg, 0, 1024); break;        // a page not written yet
+        }
+        write_file(p, torn);
+        ASSERT_TRUE(watch.begin(1000)) << round;
+        try {
+            cursor_walk(got);
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::Corrupt) << e.what();
+        }
+        // A save since the pass began (the child's): never trusted, whatever it gave.
+        write_file(p, saved);
+        ++added;
+        const pid_t again = testsupport::spawn([&] {
+            NtxIndex::open(p)->insert(num_key(2 * added + 1, 10), 5000 + added);
+            return 0;
+        });
+        ASSERT_EQ(testsupport::wait_exit(again), 0);
+        EXPECT_FALSE(watch.unchanged()) << round;
+        // The pass run again: the tree as it stands, whole.
+        ASSERT_TRUE(watch.begin(1000));
+        cursor_walk(got);
+        EXPECT_EQ(got, entries.size() + added) << round;
+        EXPECT_TRUE(watch.unchanged()) << round;
+    }
+    // Damage with no save about: the pass's check passes, and read under the lock the page
+    // is reported.
+    std::vector<std::uint8_t> bad = read_file(p);
+    bad[1024 * (pages / 2)] = 0xFF;
+    bad[1024 * (pages / 2) + 1] = 0xFF;
+    write_file(p, bad);
+    auto fresh = NtxIndex::open(p);
+    ASSERT_TRUE(watch.begin(1000));
+    bool reported = false;
+    try {
+        walk_all(*fresh);
+    } catch (const Error& e) {
+        reported = e.kind() == ErrorKind::Corrupt;
+    }
+    EXPECT_TRUE(reported);
+    EXPECT_TRUE(watch.unchanged());
+    watch.read_locked();
+    ASSERT_TRUE(watch.begin(1000));
+    EXPECT_THROW(walk_all(*fresh), Error);
+    watch.release();
+}

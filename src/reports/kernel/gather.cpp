@@ -58,6 +58,9 @@ bool gather_whole(const std::vector<storage::WorkArea*>& areas, const std::funct
     RetryLine line;
     try {
         storage::SaveWatch watch(paths);
+        // The tries read the files without their locks, in large blocks: a save meanwhile
+        // shows at the end of the try, and so does one whose bytes a try met half written.
+        watch.read_lockless();
         const int wait = storage::tx_lock_wait_ms();
         for (int attempt = 1;; ++attempt) {
             try {
@@ -67,6 +70,11 @@ bool gather_whole(const std::vector<storage::WorkArea*>& areas, const std::funct
                 if (build_stopped() || watch.unchanged()) return true;
             } catch (const storage::GiveWay& g) {
                 if (g.watch != &watch) throw;  // an outer gathering's
+            } catch (const storage::Error& e) {
+                // Bytes that are no table or index: torn by a save, which the counters
+                // tell, or damaged, which a try under the locks tells (and reports).
+                if (e.kind() != storage::ErrorKind::Corrupt || !watch.lockless()) throw;
+                if (watch.unchanged()) watch.read_locked();
             }
             watch.release();
             ++g_repeats;

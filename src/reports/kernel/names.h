@@ -14,18 +14,19 @@ public:
         : rel_(customers), f_rel_(rel_.field("RELASI")), f_nama_(rel_.field("NAMA")) {}
     // The customer's name as stored (blank-padded); empty for an unknown customer. Valid
     // until the next call.
-    const std::string& name(std::string_view code) {
-        if (const std::string* n = cache_.find(code)) return *n;
-        std::string n;
-        const std::string key(code);
-        if (rel_.seek(key) && rel_.raw(f_rel_) == code) n.assign(rel_.raw(f_nama_));
-        return cache_[code] = std::move(n);
-    }
+    const std::string& name(std::string_view code);
 
 private:
+    // At the first look-up: every customer's name, read whole in one pass in record order
+    // (a few large reads rather than a seek per customer), when that pass finds what the
+    // seeks would: the index keyed on the code alone, with no condition.
+    void load_all();
+
     storage::WorkArea& rel_;
     int f_rel_, f_nama_;
     CodeMap<std::string> cache_;
+    bool tried_ = false;
+    bool all_ = false;  // cache_ holds every customer's name
 };
 
 }  // namespace reports
