@@ -73,11 +73,6 @@ bool save_receipt_details(storage::WorkArea& tt_dtl, const std::string& kdcb, co
     return data::SAVE_PAIRED(dtl);
 }
 
-bool save_receipt_details(const std::string& kdcb, const std::string& tt, const std::vector<ReceiptLine>& lines,
-                          ReceiptKind kind) {
-    return save_receipt_details(data::ws().area("TT_DTL"), kdcb, tt, lines, kind);
-}
-
 bool save_receipt_lines(const ReceiptAreas& t, const std::string& kdcb, const std::string& tt, storage::Date tanggal,
                         const std::vector<ReceiptLine>& lines, storage::Date today, const std::string& nik) {
     if (!lock_notes(*t.giro, lines)) return false;
@@ -113,11 +108,6 @@ bool save_receipt_lines(const ReceiptAreas& t, const std::string& kdcb, const st
     return data::SAVE_PAIRED(reg);
 }
 
-bool save_receipt_header(const std::string& kdcb, const std::string& tt, storage::Date tanggal, storage::Date today,
-                         const std::string& nik, bool printed) {
-    return save_receipt_header(data::ws().area("TT_HDR"), kdcb, tt, tanggal, today, nik, printed);
-}
-
 bool save_receipt_header(storage::WorkArea& h, const std::string& kdcb, const std::string& tt, storage::Date tanggal,
                          storage::Date today, const std::string& nik, bool printed) {
     storage::KeepOrder kept(h);
@@ -144,15 +134,6 @@ bool UPDRELASI(storage::WorkArea* rel, std::string_view relasi, storage::Decimal
     rel->put("SALDO", rel->num("SALDO") + add - sub);
     rel->unlock_record();
     return true;
-}
-
-bool post_receipt(const std::string& kdcb, const std::string& tt, storage::Date tanggal,
-                  const std::vector<ReceiptLine>& lines, ReceiptKind kind, storage::Date today,
-                  const std::string& nik) {
-    ReceiptAreas t;
-    t.piutang = &data::ws().area("PIUTANG");
-    t.relasi = data::ws().find("RELASI");
-    return post_receipt(t, kdcb, tt, tanggal, lines, kind, today, nik);
 }
 
 bool post_receipt(const ReceiptAreas& t, const std::string& kdcb, const std::string& tt, storage::Date tanggal,

@@ -47,8 +47,7 @@ std::optional<NoteRow> find_note(storage::WorkArea& giro, std::string_view nomor
 
 // The areas a receipt is written into, each opened by the routine that writes it:
 // RELASI may be missing (no customer's balance is kept then); the others are needed
-// by the functions that name them below. The forms without areas work on the open
-// tables of those names, for a caller that keeps no handles of its own.
+// by the functions that name them below.
 struct ReceiptAreas {
     storage::WorkArea* tt_hdr = nullptr;
     storage::WorkArea* tt_dtl = nullptr;
@@ -68,8 +67,6 @@ bool lock_notes(storage::WorkArea& giro, const std::vector<ReceiptLine>& lines);
 // lock or an append failed.
 bool save_receipt_details(storage::WorkArea& tt_dtl, const std::string& kdcb, const std::string& tt,
                           const std::vector<ReceiptLine>& lines, ReceiptKind kind = ReceiptKind::Payment);
-bool save_receipt_details(const std::string& kdcb, const std::string& tt, const std::vector<ReceiptLine>& lines,
-                          ReceiptKind kind = ReceiptKind::Payment);
 
 // Saves the lines of receipt (kdcb, tt) by pairing: TT_DTL (save_receipt_details), then
 // the receipt's own use rows of GIRO (on Giro3, its order kept), its numbers locked
@@ -83,8 +80,6 @@ bool save_receipt_lines(const ReceiptAreas& t, const std::string& kdcb, const st
 // the append failed.
 bool save_receipt_header(storage::WorkArea& tt_hdr, const std::string& kdcb, const std::string& tt,
                          storage::Date tanggal, storage::Date today, const std::string& nik, bool printed = false);
-bool save_receipt_header(const std::string& kdcb, const std::string& tt, storage::Date tanggal, storage::Date today,
-                         const std::string& nik, bool printed = false);
 
 // Adds `add` to the customer's running balance (RELASI field SALDO) and subtracts `sub`,
 // under the record lock; a missing customer, or no customers' area, changes nothing. The
@@ -101,8 +96,6 @@ bool UPDRELASI(storage::WorkArea* customers, std::string_view relasi, storage::D
 // goes. The order of PIUTANG is kept. False when a lock, an append or a customer's
 // balance failed.
 bool post_receipt(const ReceiptAreas& t, const std::string& kdcb, const std::string& tt, storage::Date tanggal,
-                  const std::vector<ReceiptLine>& lines, ReceiptKind kind, storage::Date today, const std::string& nik);
-bool post_receipt(const std::string& kdcb, const std::string& tt, storage::Date tanggal,
                   const std::vector<ReceiptLine>& lines, ReceiptKind kind, storage::Date today, const std::string& nik);
 
 }  // namespace books

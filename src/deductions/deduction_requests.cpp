@@ -539,10 +539,13 @@ bool realise(const DeductionTables& t, const Approval& ap, const Approved& a) {
         details.push_back(std::move(x));
     }
     const Date today = data::today();
-    if (!books::post_receipt(a.kdcb, a.nomor, a.tanggal, posted, books::ReceiptKind::Deduction, today, {}))
+    books::ReceiptAreas into;
+    into.piutang = &t.piutang;
+    into.relasi = &t.relasi;
+    if (!books::post_receipt(into, a.kdcb, a.nomor, a.tanggal, posted, books::ReceiptKind::Deduction, today, {}))
         return false;
-    if (!books::save_receipt_header(a.kdcb, a.nomor, a.tanggal, today, {}, true)) return false;
-    if (!books::save_receipt_details(a.kdcb, a.nomor, details, books::ReceiptKind::Deduction)) return false;
+    if (!books::save_receipt_header(t.tt_hdr, a.kdcb, a.nomor, a.tanggal, today, {}, true)) return false;
+    if (!books::save_receipt_details(t.tt_dtl, a.kdcb, a.nomor, details, books::ReceiptKind::Deduction)) return false;
 
     // The request and its approval marked realised.
     for (storage::WorkArea* marked : {&t.pott_hdr, &ap.ap1}) {

@@ -99,7 +99,7 @@ TEST_F(TablesTest, TheReceiptHeaderIsSavedWithoutMovingTheSelection) {
     ASSERT_TRUE(books::open_tt_hdr(books::TT_HDR2));
     ASSERT_TRUE(books::open_piutang());
     const storage::Date day = storage::Date::from_ymd(2024, 3, 1).value();
-    ASSERT_TRUE(books::save_receipt_header("SBY", "0000001", day, day, "ADM"));
+    ASSERT_TRUE(books::save_receipt_header(data::ws().area("TT_HDR"), "SBY", "0000001", day, day, "ADM"));
     EXPECT_EQ(data::ws().current()->alias(), "PIUTANG");
     EXPECT_EQ(data::ws().area("TT_HDR").order(), books::TT_HDR2);
     EXPECT_EQ(rows_of("TT_HDR", {"KDCB", "TT", "TANGGAL", "OPERATOR"}),

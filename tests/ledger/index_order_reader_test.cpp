@@ -68,7 +68,10 @@ protected:
             }
             const std::string tt = "W" + std::to_string(ws) + std::to_string(100000 + n).substr(1);
             if (shell::SAVE_WHOLE([&] {
-                    return books::post_receipt("P", tt, day, lines, books::ReceiptKind::Payment, day, "WS");
+                    books::ReceiptAreas into;
+                    into.piutang = &data::ws().area("PIUTANG");
+                    into.relasi = data::ws().find("RELASI");
+                    return books::post_receipt(into, "P", tt, day, lines, books::ReceiptKind::Payment, day, "WS");
                 }))
                 ++n;
         }
