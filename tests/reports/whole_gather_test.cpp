@@ -17,7 +17,9 @@
 
 #include "reports/kernel/gather.h"
 #include "reports/kernel/scan.h"
+#include "reports/kernel/sink.h"
 #include "reports/kernel/text.h"
+#include "reports/kernel/whole_pages.h"
 #include "storage/error.h"
 #include "storage/file.h"
 #include "storage/integrity.h"
@@ -194,6 +196,45 @@ TEST(WholeGathers, AReportSeesEachInPlaceOrAppendedSaveWholeOrNotAtAll) {
     EXPECT_EQ(seen.torn(), 0);
     ws.close_all();
     EXPECT_EQ(integrity_check(dbf, {}), std::vector<std::string>{});
+}
+
+// Pages written straight from a walk: a save that came in while the first try wrote
+// has the pages written again from the start, none of the first try's lines kept. A
+// table the report goes without (null in the list) is passed over.
+TEST(WholeGathers, PagesASaveCameInBetweenAreWrittenAgainWhole) {
+    TempDir dir;
+    const std::string dbf = make_ledger(dir);
+    Workspace ws;
+    WorkArea& a = ws.use(dbf);
+    reports::RecordingSink out;
+    int tries = 0;
+    const bool whole = reports::write_whole({nullptr, &a, nullptr}, out, [&] {
+        ++tries;
+        out.line("try " + std::to_string(tries));
+        a.go_to(1);
+        out.line(std::to_string(a.num("DEBET").int_part()));
+        if (tries > 1) return;
+        const pid_t kid = testsupport::spawn([&] {
+            Workspace other;
+            WorkArea& b = other.use(dbf);
+            Transaction tx;
+            shift_invoice(b, 0, 1);
+            other.flush_all();
+            tx.commit();
+            return 0;
+        });
+        EXPECT_EQ(testsupport::wait_exit(kid), 0);
+    });
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(tries, 2);
+    EXPECT_EQ(out.all_lines(), (std::vector<std::string>{"try 2", "200"}));
+
+    // Only null areas: nothing to watch, one try.
+    reports::RecordingSink alone;
+    tries = 0;
+    EXPECT_TRUE(reports::write_whole({nullptr}, alone, [&] { alone.line("try " + std::to_string(++tries)); }));
+    EXPECT_EQ(alone.all_lines(), std::vector<std::string>{"try 1"});
+    ws.close_all();
 }
 
 // A try that holds the saves back keeps a save from writing until the holder's next

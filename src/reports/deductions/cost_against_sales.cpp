@@ -124,7 +124,7 @@ void rpbp_lines_try(const RpbpTables& t, const RpbpParams& p, Sink& out) {
 }  // namespace
 
 void rpbp_lines(const RpbpTables& t, const RpbpParams& p, Sink& out) {
-    reports::write_whole({"PIUTANG"}, out, [&] { rpbp_lines_try(t, p, out); });
+    reports::write_whole({t.ledger}, out, [&] { rpbp_lines_try(t, p, out); });
 }
 
 void RPBP() {

@@ -124,7 +124,7 @@ void pl8_sales_text_try(const Pl8Tables& t, const Pl8Params& p, Sink& out) {
 }  // namespace
 
 void pl8_sales_text(const Pl8Tables& t, const Pl8Params& p, Sink& out) {
-    reports::write_whole({"PIUTANG"}, out, [&] { pl8_sales_text_try(t, p, out); });
+    reports::write_whole({t.ledger}, out, [&] { pl8_sales_text_try(t, p, out); });
 }
 
 namespace {
@@ -320,7 +320,7 @@ void pl8_group_text_try(const Pl8Tables& t, const Pl8Params& p, const Pl8GroupOp
 }  // namespace
 
 void pl8_group_text(const Pl8Tables& t, const Pl8Params& p, const Pl8GroupOptions& o, Sink& out) {
-    reports::write_whole({"PIUTANG"}, out, [&] { pl8_group_text_try(t, p, o, out); });
+    reports::write_whole({t.ledger}, out, [&] { pl8_group_text_try(t, p, o, out); });
 }
 
 namespace {
@@ -387,7 +387,7 @@ void pl8_group_sheet_try(const Pl8Tables& t, const Pl8Params& p, const Pl8GroupO
 }  // namespace
 
 void pl8_group_sheet(const Pl8Tables& t, const Pl8Params& p, const Pl8GroupOptions& o, sheet::Workbook& wb) {
-    reports::write_whole({"PIUTANG"}, wb, [&] { pl8_group_sheet_try(t, p, o, wb); });
+    reports::write_whole({t.ledger}, wb, [&] { pl8_group_sheet_try(t, p, o, wb); });
 }
 
 }  // namespace reports::deductions

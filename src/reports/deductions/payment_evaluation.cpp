@@ -163,7 +163,7 @@ void eva1_text_try(const reports::LedgerTables& t, const EvaParams& p, reports::
 }  // namespace
 
 void eva1_text(const reports::LedgerTables& t, const EvaParams& p, reports::Sink& out) {
-    reports::write_whole({"PIUTANG"}, out, [&] { eva1_text_try(t, p, out); });
+    reports::write_whole({t.ledger}, out, [&] { eva1_text_try(t, p, out); });
 }
 
 namespace {
@@ -215,7 +215,7 @@ void eva2_text_try(const reports::LedgerTables& t, const EvaParams& p, reports::
 }  // namespace
 
 void eva2_text(const reports::LedgerTables& t, const EvaParams& p, reports::Sink& out) {
-    reports::write_whole({"PIUTANG"}, out, [&] { eva2_text_try(t, p, out); });
+    reports::write_whole({t.ledger}, out, [&] { eva2_text_try(t, p, out); });
 }
 
 namespace {

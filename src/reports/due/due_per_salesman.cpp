@@ -129,7 +129,7 @@ bool hp30_text_try(const LedgerTables& t, const Hp30Params& p, Sink& out) {
 
 bool hp30_text(const LedgerTables& t, const Hp30Params& p, Sink& out) {
     bool any = false;
-    const bool whole = reports::write_whole({"PIUTANG"}, out, [&] { any = hp30_text_try(t, p, out); });
+    const bool whole = reports::write_whole({t.ledger}, out, [&] { any = hp30_text_try(t, p, out); });
     return whole && any;
 }
 

@@ -151,7 +151,7 @@ void pl121_text_try(const LedgerTables& t, const Pl121Params& p, Sink& sink) {
 }  // namespace
 
 void pl121_text(const LedgerTables& t, const Pl121Params& p, Sink& sink) {
-    reports::write_whole({"PIUTANG"}, sink, [&] { pl121_text_try(t, p, sink); });
+    reports::write_whole({t.ledger}, sink, [&] { pl121_text_try(t, p, sink); });
 }
 
 namespace {
@@ -205,7 +205,7 @@ void pl121_sheet_try(const LedgerTables& t, const Pl121Params& p, sheet::Workboo
 }  // namespace
 
 void pl121_sheet(const LedgerTables& t, const Pl121Params& p, sheet::Workbook& wb) {
-    reports::write_whole({"PIUTANG"}, wb, [&] { pl121_sheet_try(t, p, wb); });
+    reports::write_whole({t.ledger}, wb, [&] { pl121_sheet_try(t, p, wb); });
 }
 
 bool pl121_open(LedgerTables& t) {

@@ -191,10 +191,10 @@ bool lbg2_open(bool by_due) {
 }
 
 void lbg2_text(const ReceiptParams& p, reports::Sink& out) {
-    reports::write_whole({"GIRO"}, out, [&] { received_text(p, out, false); });
+    reports::write_whole({data::ws().find("GIRO")}, out, [&] { received_text(p, out, false); });
 }
 void lbg3_text(const ReceiptParams& p, reports::Sink& out) {
-    reports::write_whole({"GIRO"}, out, [&] { received_text(p, out, true); });
+    reports::write_whole({data::ws().find("GIRO")}, out, [&] { received_text(p, out, true); });
 }
 
 namespace {
@@ -241,7 +241,7 @@ void lbg2_sheet_try(const ReceiptParams& p, sheet::Workbook& wb) {
 }  // namespace
 
 void lbg2_sheet(const ReceiptParams& p, sheet::Workbook& wb) {
-    reports::write_whole({"GIRO"}, wb, [&] { lbg2_sheet_try(p, wb); });
+    reports::write_whole({data::ws().find("GIRO")}, wb, [&] { lbg2_sheet_try(p, wb); });
 }
 
 // ---- LBG4 ---------------------------------------------------------------------------------
@@ -315,7 +315,7 @@ void lbg4_lines_try(const RecapParams& p, reports::Sink& sink) {
 }  // namespace
 
 void lbg4_lines(const RecapParams& p, reports::Sink& sink) {
-    reports::write_whole({"GIRO"}, sink, [&] { lbg4_lines_try(p, sink); });
+    reports::write_whole({data::ws().find("GIRO")}, sink, [&] { lbg4_lines_try(p, sink); });
 }
 
 void LBG4() {
@@ -413,7 +413,7 @@ void regr_text_try(const RegrParams& p, reports::Sink& sink) {
 }  // namespace
 
 void regr_text(const RegrParams& p, reports::Sink& sink) {
-    reports::write_whole({"GIRO"}, sink, [&] { regr_text_try(p, sink); });
+    reports::write_whole({data::ws().find("GIRO")}, sink, [&] { regr_text_try(p, sink); });
 }
 
 void REGR() {

@@ -139,7 +139,7 @@ void sg1_text_try(const SaldoParams& p, reports::Sink& out) {
 }  // namespace
 
 void sg1_text(const SaldoParams& p, reports::Sink& out) {
-    reports::write_whole({"GIRO", "PIUTANG"}, out, [&] { sg1_text_try(p, out); });
+    reports::write_whole({data::ws().find("GIRO"), data::ws().find("PIUTANG")}, out, [&] { sg1_text_try(p, out); });
 }
 
 namespace {
@@ -193,7 +193,7 @@ void sg1_sheet_try(const SaldoParams& p, sheet::Workbook& wb) {
 }  // namespace
 
 void sg1_sheet(const SaldoParams& p, sheet::Workbook& wb) {
-    reports::write_whole({"GIRO", "PIUTANG"}, wb, [&] { sg1_sheet_try(p, wb); });
+    reports::write_whole({data::ws().find("GIRO"), data::ws().find("PIUTANG")}, wb, [&] { sg1_sheet_try(p, wb); });
 }
 
 // ---- SG12_ ------------------------------------------------------------------------
@@ -264,7 +264,7 @@ void sg12_text_try(const MutasiParams& p, reports::Sink& out) {
 }  // namespace
 
 void sg12_text(const MutasiParams& p, reports::Sink& out) {
-    reports::write_whole({"GIRO", "PIUTANG"}, out, [&] { sg12_text_try(p, out); });
+    reports::write_whole({data::ws().find("GIRO"), data::ws().find("PIUTANG")}, out, [&] { sg12_text_try(p, out); });
 }
 
 // ---- KGR --------------------------------------------------------------------------
@@ -358,7 +358,7 @@ void kgr_text_try(const KartuParams& p, reports::Sink& out) {
 }  // namespace
 
 void kgr_text(const KartuParams& p, reports::Sink& out) {
-    reports::write_whole({"GIRO", "PIUTANG"}, out, [&] { kgr_text_try(p, out); });
+    reports::write_whole({data::ws().find("GIRO"), data::ws().find("PIUTANG")}, out, [&] { kgr_text_try(p, out); });
 }
 
 namespace {
@@ -406,7 +406,7 @@ void kgr_sheet_try(const KartuParams& p, sheet::Workbook& wb) {
 }  // namespace
 
 void kgr_sheet(const KartuParams& p, sheet::Workbook& wb) {
-    reports::write_whole({"GIRO", "PIUTANG"}, wb, [&] { kgr_sheet_try(p, wb); });
+    reports::write_whole({data::ws().find("GIRO"), data::ws().find("PIUTANG")}, wb, [&] { kgr_sheet_try(p, wb); });
 }
 
 // ---- AGR_ -------------------------------------------------------------------------
@@ -459,7 +459,7 @@ void agr_text_try(const AuditParams& p, reports::Sink& out) {
 }  // namespace
 
 void agr_text(const AuditParams& p, reports::Sink& out) {
-    reports::write_whole({"GIRO", "PIUTANG"}, out, [&] { agr_text_try(p, out); });
+    reports::write_whole({data::ws().find("GIRO"), data::ws().find("PIUTANG")}, out, [&] { agr_text_try(p, out); });
 }
 
 // ---- Entries ----------------------------------------------------------------------

@@ -4,22 +4,24 @@
 // (gather_whole): when a save wrote the tables while a try was writing, what the try
 // wrote is dropped and the report is written again from its first page.
 #include <functional>
-#include <initializer_list>
-#include <string_view>
+#include <vector>
 
 namespace sheet {
 class Workbook;
+}
+namespace storage {
+class WorkArea;
 }
 
 namespace reports {
 
 class Sink;
 
-// `write` puts the report into `out` (which it finds empty) from the tables of the
-// aliases open in the shell's workspace. False when the saves would not let a try
-// through (the clerk was told): `out` is then left empty.
-bool write_whole(std::initializer_list<std::string_view> aliases, Sink& out, const std::function<void()>& write);
-bool write_whole(std::initializer_list<std::string_view> aliases, sheet::Workbook& wb,
+// `write` puts the report into `out` (which it finds empty) from the tables of `areas`
+// (a null one, a table the report goes without, is passed over). False when the saves
+// would not let a try through (the clerk was told): `out` is then left empty.
+bool write_whole(const std::vector<storage::WorkArea*>& areas, Sink& out, const std::function<void()>& write);
+bool write_whole(const std::vector<storage::WorkArea*>& areas, sheet::Workbook& wb,
                  const std::function<void()>& write);
 
 }  // namespace reports

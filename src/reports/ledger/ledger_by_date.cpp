@@ -96,7 +96,7 @@ void pl2_text_try(const LedgerTables& t, const Pl2Params& p, Sink& out) {
 }  // namespace
 
 void pl2_text(const LedgerTables& t, const Pl2Params& p, Sink& out) {
-    reports::write_whole({"PIUTANG"}, out, [&] { pl2_text_try(t, p, out); });
+    reports::write_whole({t.ledger}, out, [&] { pl2_text_try(t, p, out); });
 }
 
 namespace {
@@ -148,7 +148,7 @@ void pl2_sheet_try(const LedgerTables& t, const Pl2Params& p, sheet::Workbook& w
 }  // namespace
 
 void pl2_sheet(const LedgerTables& t, const Pl2Params& p, sheet::Workbook& wb) {
-    reports::write_whole({"PIUTANG"}, wb, [&] { pl2_sheet_try(t, p, wb); });
+    reports::write_whole({t.ledger}, wb, [&] { pl2_sheet_try(t, p, wb); });
 }
 
 namespace {

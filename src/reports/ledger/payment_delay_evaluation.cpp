@@ -212,7 +212,7 @@ void evaluation_text_try(const LedgerTables& t, const EvaluationParams& p, Sink&
 }  // namespace
 
 void evaluation_text(const LedgerTables& t, const EvaluationParams& p, Sink& out) {
-    reports::write_whole({"PIUTANG"}, out, [&] { evaluation_text_try(t, p, out); });
+    reports::write_whole({t.ledger}, out, [&] { evaluation_text_try(t, p, out); });
 }
 
 void PTBPD2() { run(false); }

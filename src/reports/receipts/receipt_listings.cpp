@@ -153,7 +153,7 @@ void ltt_text_try(const LttTables& t, const LttParams& p, reports::Sink& out) {
 }  // namespace
 
 void ltt_text(const LttTables& t, const LttParams& p, reports::Sink& out) {
-    reports::write_whole({"PIUTANG", "GIRO"}, out, [&] { ltt_text_try(t, p, out); });
+    reports::write_whole({t.ledger, t.giros}, out, [&] { ltt_text_try(t, p, out); });
 }
 
 void LTT() {
@@ -285,7 +285,7 @@ void EXCELLTTBYSALES_try(const reports::LedgerTables& t, const RtbyslsParams& p,
 }  // namespace
 
 void EXCELLTTBYSALES(const reports::LedgerTables& t, const RtbyslsParams& p, sheet::Workbook& wb) {
-    reports::write_whole({"PIUTANG"}, wb, [&] { EXCELLTTBYSALES_try(t, p, wb); });
+    reports::write_whole({t.ledger}, wb, [&] { EXCELLTTBYSALES_try(t, p, wb); });
 }
 
 void RTBYSLS() {

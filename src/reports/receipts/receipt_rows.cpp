@@ -83,7 +83,7 @@ void ctt_text_try(storage::WorkArea& ledger, const std::string& tt, int lines, r
 }  // namespace
 
 void ctt_text(storage::WorkArea& ledger, const std::string& tt, int lines, reports::Sink& out) {
-    reports::write_whole({"PIUTANG"}, out, [&] { ctt_text_try(ledger, tt, lines, out); });
+    reports::write_whole({&ledger}, out, [&] { ctt_text_try(ledger, tt, lines, out); });
 }
 
 namespace {
@@ -121,7 +121,7 @@ void ctt_sheet_try(storage::WorkArea& ledger, const std::string& tt, sheet::Work
 }  // namespace
 
 void ctt_sheet(storage::WorkArea& ledger, const std::string& tt, sheet::Workbook& wb) {
-    reports::write_whole({"PIUTANG"}, wb, [&] { ctt_sheet_try(ledger, tt, wb); });
+    reports::write_whole({&ledger}, wb, [&] { ctt_sheet_try(ledger, tt, wb); });
 }
 
 void CTT() {
@@ -250,7 +250,7 @@ void ttkpp_text_try(const ReceiptTables& t, const TtkppParams& p, reports::Sink&
 }  // namespace
 
 void ttkpp_text(const ReceiptTables& t, const TtkppParams& p, reports::Sink& out) {
-    reports::write_whole({"TT_HDR", "TT_DTL"}, out, [&] { ttkpp_text_try(t, p, out); });
+    reports::write_whole({t.heads, t.lines}, out, [&] { ttkpp_text_try(t, p, out); });
 }
 
 namespace {
@@ -288,7 +288,7 @@ void EXCELTTKPP_try(const ReceiptTables& t, const TtkppParams& p, sheet::Workboo
 }  // namespace
 
 void EXCELTTKPP(const ReceiptTables& t, const TtkppParams& p, sheet::Workbook& wb) {
-    reports::write_whole({"TT_HDR", "TT_DTL"}, wb, [&] { EXCELTTKPP_try(t, p, wb); });
+    reports::write_whole({t.heads, t.lines}, wb, [&] { EXCELTTKPP_try(t, p, wb); });
 }
 
 void TTKPP() {

@@ -140,7 +140,7 @@ void p10_text_try(const P10Tables& t, const P10Params& p, Sink& out) {
 }  // namespace
 
 void p10_text(const P10Tables& t, const P10Params& p, Sink& out) {
-    reports::write_whole({"PIUTANG"}, out, [&] { p10_text_try(t, p, out); });
+    reports::write_whole({t.ledger}, out, [&] { p10_text_try(t, p, out); });
 }
 
 bool p10_open(P10Tables& t, const std::string& letter) {

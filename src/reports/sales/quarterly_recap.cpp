@@ -157,7 +157,7 @@ void hp3c_text_try(const LedgerTables& t, const Hp3cParams& p, Sink& out) {
 }  // namespace
 
 void hp3c_text(const LedgerTables& t, const Hp3cParams& p, Sink& out) {
-    reports::write_whole({"PIUTANG"}, out, [&] { hp3c_text_try(t, p, out); });
+    reports::write_whole({t.ledger}, out, [&] { hp3c_text_try(t, p, out); });
 }
 
 void HP3C() {
