@@ -3,7 +3,6 @@
 #include "books/areas.h"
 #include "books/giro_register.h"
 #include "books/ledger.h"
-#include "books/sales_tables.h"
 #include "data/table_access.h"
 
 namespace reports {
@@ -26,11 +25,6 @@ storage::WorkArea* open_ledger(int order, std::string_view alias) {
 
 storage::WorkArea* open_register(int order, std::string_view alias) {
     return books::open_area(books::giro_layout(), order, alias);
-}
-
-bool open_sales_areas(std::string_view letter, SalesAreas& into) {
-    into = books::open_sales_areas(letter);
-    return into.invoice != nullptr;
 }
 
 }  // namespace reports

@@ -48,10 +48,4 @@ bool open_areas(const std::vector<AreaOpen>& tables);
 storage::WorkArea* open_ledger(int order, std::string_view alias = {});
 storage::WorkArea* open_register(int order, std::string_view alias = {});
 
-// A branch's sales tables as books::open_sales opens them: the headers (INVOICE1 order)
-// and the lines (KSTOCK2 order). False when either fails (neither is left open, the
-// message has been shown).
-using books::SalesAreas;
-bool open_sales_areas(std::string_view letter, SalesAreas& into);
-
 }  // namespace reports

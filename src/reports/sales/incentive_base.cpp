@@ -1034,7 +1034,7 @@ bool insentif_open(InsentifTables& t, const std::string& letter, bool cartons) {
         o.push_back({&t.cross_lines, "CR_DOC2", {"CR_DOC21"}});
     }
     if (!open_areas(o)) return false;
-    if (!(t.ledger = open_ledger(books::PIUTANG1)) || !open_sales_areas(letter, t.sales)) {
+    if (!(t.ledger = open_ledger(books::PIUTANG1)) || !(t.sales = books::open_sales_areas(letter)).invoice) {
         data::close_all();
         return false;
     }

@@ -56,7 +56,7 @@ struct InsentifTables {
     storage::WorkArea* products = nullptr;     // MASTBRJ, in cartons
     storage::WorkArea* cross_heads = nullptr;  // CR_DOC1, other offices' copies where kept
     storage::WorkArea* cross_lines = nullptr;  // CR_DOC2
-    SalesAreas sales;                          // the branch's own documents
+    books::SalesAreas sales;                   // the branch's own documents
 };
 
 // Opens the tables of the build for a branch letter (empty: the own branch); when one

@@ -150,7 +150,7 @@ bool p10_open(P10Tables& t, const std::string& letter) {
                      {&t.settings, "Setup", {"Setup"}},
                      {&t.stock, stock, {stock}, "Stock"}}))
         return false;
-    if ((t.ledger = open_ledger(books::PIUTANG3)) && open_sales_areas(letter, t.sales)) return true;
+    if ((t.ledger = open_ledger(books::PIUTANG3)) && (t.sales = books::open_sales_areas(letter)).invoice) return true;
     data::close_all();
     return false;
 }

@@ -24,7 +24,7 @@ struct P10Tables {
     storage::WorkArea* ledger = nullptr;  // PIUTANG in PIUTANG3 order
     storage::WorkArea* settings = nullptr;
     storage::WorkArea* stock = nullptr;   // the branch's stock table, as "Stock"
-    SalesAreas sales;                     // the branch's documents
+    books::SalesAreas sales;              // the branch's documents
 };
 bool p10_open(P10Tables& t, const std::string& letter);
 // The text pages over the open tables.
