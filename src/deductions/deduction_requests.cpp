@@ -642,8 +642,6 @@ std::optional<DeductionTables> open_deduction_tables() {
     return DeductionTables{*relasi, *piutang, *hdr, *dtl, *bpt, *tt_hdr, *tt_dtl, *giro, *inv, *krt};
 }
 
-bool OPENDATABASE() { return open_deduction_tables().has_value(); }
-
 void IPOTDRAF() {
     data::close_all();
     const std::optional<DeductionTables> t = open_deduction_tables();

@@ -32,8 +32,6 @@ struct DeductionTables {
 // user's branch letter (aliases inv and krt). None, with every table closed, when an
 // open failed.
 std::optional<DeductionTables> open_deduction_tables();
-// The same, for a routine that reads the tables by name.
-bool OPENDATABASE();
 
 // True when the code has its payment-code row with class "4" (discount) or "5" (cost).
 bool is_deduction_code(std::string_view code);

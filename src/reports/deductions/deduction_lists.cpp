@@ -2,6 +2,7 @@
 #include "reports/deductions/deduction_lists.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "deductions/voucher_memo_tables.h"
 #include "reports/kernel/picture.h"
@@ -314,11 +315,9 @@ void request_list(const RequestTables& t, const ListParams& p, bool sheet) {
 
 void BPT3() {
     data::close_all();
-    if (!::deductions::OPENDATABASE()) return;
-    // The deductions' opener gives no areas, only a yes: its tables are found by their
-    // aliases here, once.
-    storage::Workspace& ws = data::ws();
-    const VoucherTables t{ws.area("POTT_BPT"), ws.area("PIUTANG"), ws.area("RELASI")};
+    const std::optional<::deductions::DeductionTables> opened = ::deductions::open_deduction_tables();
+    if (!opened) return;
+    const VoucherTables t{opened->pott_bpt, opened->piutang, opened->relasi};
     shell::with_screen([&] {
         ListParams p;
         p.from = p.to = data::today();
