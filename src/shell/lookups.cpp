@@ -378,12 +378,10 @@ std::string CKT(std::string_view code) {
     return part(a->str("KOTA"), 0, 12);
 }
 
-std::string CKTR(std::string_view code) {
+std::string CKTR(storage::WorkArea& settings, std::string_view code) {
     const std::string c = data::trim(code.substr(0, std::min<std::size_t>(2, code.size())));
-    if (c.empty()) return {};
-    auto v = data::SETUP_RAW(data::kPayCodePrefix + c);
-    if (!v) return {};
-    return part(*v, 1, 17);
+    if (c.empty() || !settings.seek(data::kPayCodePrefix + c)) return {};
+    return part(settings.str("KET"), 1, 17);
 }
 
 bool CHKDISTRIBUTOR(std::string_view code) {

@@ -13,6 +13,10 @@
 #include "screen/grid.h"
 #include "storage/dbf.h"
 
+namespace storage {
+class WorkArea;
+}
+
 namespace shell {
 
 // ---- Master tables (read only here) -----------------------------------------------
@@ -114,8 +118,9 @@ std::string KETCABANG(std::string_view code);
 // The customer's name (30) and city (12); blanks for an unknown customer.
 std::string CNM(std::string_view code);
 std::string CKT(std::string_view code);
-// The payment code's name (17 characters) from SETUP chr(253) + code; empty when none.
-std::string CKTR(std::string_view code);
+// The payment code's name (17 characters) from the settings' chr(253) + code; empty
+// when none.
+std::string CKTR(storage::WorkArea& settings, std::string_view code);
 // True when the customer's group (OTL_MBR on "otl_mbr2", then OTL_GRP) is of kind "D".
 bool CHKDISTRIBUTOR(std::string_view code);
 // The trimmed value of a SETUP key (empty when missing).

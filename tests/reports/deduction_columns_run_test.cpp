@@ -53,7 +53,7 @@ TEST_F(Pl8RunTest, NewLayoutIsSavedAndTheReportRuns) {
     EXPECT_FALSE(data::ws().find("PIUTANG"));
     reports::open_tables({{"Setup", {"Setup"}}});
     std::vector<std::string> v;
-    ASSERT_TRUE(reports::load_layout('\xF6', "POT0001", 13, v));
+    ASSERT_TRUE(reports::load_layout(data::ws().area("SETUP"), '\xF6', "POT0001", 13, v));
     EXPECT_EQ(v[0], "POT0001");
     EXPECT_EQ(v[1], "LAPORAN UJI");
     EXPECT_EQ(v[3], "RT");
@@ -92,7 +92,7 @@ TEST_F(Pl8RunTest, TheFormComesBackAndLoadsTheSavedLayout) {
     EXPECT_FALSE(data::ws().find("PIUTANG"));
     reports::open_tables({{"Setup", {"Setup"}}});
     std::vector<std::string> v;
-    ASSERT_TRUE(reports::load_layout('\xF6', "POT0001", 13, v));
+    ASSERT_TRUE(reports::load_layout(data::ws().area("SETUP"), '\xF6', "POT0001", 13, v));
     EXPECT_EQ(v[1], "LAPORAN UJI");
     EXPECT_EQ(v[3], "RT");  // the second save kept the loaded columns
 }
@@ -139,11 +139,11 @@ TEST_F(Pl8RunTest, ReceiptsLayoutIsSavedWithItsTwentyOneSlots) {
     EXPECT_FALSE(data::ws().find("PIUTANG"));
     reports::open_tables({{"Setup", {"Setup"}}});
     std::vector<std::string> v;
-    ASSERT_TRUE(reports::load_layout('\xF8', "PEL0001", 21, v));
+    ASSERT_TRUE(reports::load_layout(data::ws().area("SETUP"), '\xF8', "PEL0001", 21, v));
     EXPECT_EQ(v[1], "PELUNASAN");
     EXPECT_EQ(v[2], "BG");
     EXPECT_EQ(v[3], "TOTAL");
-    EXPECT_FALSE(reports::load_layout('\xF6', "PEL0001", 13, v));
+    EXPECT_FALSE(reports::load_layout(data::ws().area("SETUP"), '\xF6', "PEL0001", 13, v));
 }
 
 TEST_F(Pl8RunTest, AnEmptyReceiptsLayoutCodeLeaves) {
@@ -177,7 +177,7 @@ TEST_F(Pl8RunTest, ReceiptsLayoutRefusesACodeTwice) {
     EXPECT_FALSE(saw("Apakah data sudah benar"));
     reports::open_tables({{"Setup", {"Setup"}}});
     std::vector<std::string> v;
-    EXPECT_FALSE(reports::load_layout('\xF8', "PEL0003", 21, v));
+    EXPECT_FALSE(reports::load_layout(data::ws().area("SETUP"), '\xF8', "PEL0003", 21, v));
 }
 
 TEST_F(Pl8RunTest, StoredReceiptsLayoutWithACodeTwiceDoesNotRun) {
@@ -188,7 +188,7 @@ TEST_F(Pl8RunTest, StoredReceiptsLayoutWithACodeTwiceDoesNotRun) {
     stored[2] = "BG";
     stored[3] = "RT";
     stored[4] = "BG";
-    ASSERT_TRUE(reports::save_layout('\xF8', "PEL0004", stored));
+    ASSERT_TRUE(reports::save_layout(data::ws().area("SETUP"), '\xF8', "PEL0004", stored));
     data::close_all();
     text("U1");
     keys({k::Enter});

@@ -75,21 +75,21 @@ TEST_F(Pl8Test, SavingANewLayoutAppendsItsSlotsAndSavingAgainRewritesThem) {
     v[1] = "POTONGAN PER SALES";
     v[3] = "D";
     v[4] = "DC";
-    ASSERT_TRUE(reports::save_layout('\xF6', "POT0001", v));
+    ASSERT_TRUE(reports::save_layout(data::ws().area("SETUP"), '\xF6', "POT0001", v));
     EXPECT_EQ(records_of('\xF6', "POT0001"), 13);
     v[1] = "NAMA BARU";
     v[5] = "RT";
-    ASSERT_TRUE(reports::save_layout('\xF6', "POT0001", v));
+    ASSERT_TRUE(reports::save_layout(data::ws().area("SETUP"), '\xF6', "POT0001", v));
     EXPECT_EQ(records_of('\xF6', "POT0001"), 13);
     // another family under the same code is its own layout
-    ASSERT_TRUE(reports::save_layout('\xF8', "POT0001", std::vector<std::string>(21, "X")));
+    ASSERT_TRUE(reports::save_layout(data::ws().area("SETUP"), '\xF8', "POT0001", std::vector<std::string>(21, "X")));
     EXPECT_EQ(records_of('\xF8', "POT0001"), 21);
     EXPECT_EQ(records_of('\xF6', "POT0001"), 13);
 
     std::vector<std::string> got;
-    ASSERT_TRUE(reports::load_layout('\xF6', "POT0001", 13, got));
+    ASSERT_TRUE(reports::load_layout(data::ws().area("SETUP"), '\xF6', "POT0001", 13, got));
     EXPECT_EQ(got, v);
-    EXPECT_FALSE(reports::load_layout('\xF6', "POT0002", 13, got));
+    EXPECT_FALSE(reports::load_layout(data::ws().area("SETUP"), '\xF6', "POT0002", 13, got));
     EXPECT_EQ(reports::layout_key('\xF6', "POT0001", 3), std::string("\xF6" "POT000103"));
 }
 
@@ -302,11 +302,13 @@ protected:
         for (std::size_t i = 3; i < 13; ++i) v.push_back(i);
         return v;
     }
-    bool check_column(screen::Field& f) { return reports::check_column_code(form, f, columns(), false); }
+    bool check_column(screen::Field& f) {
+        return reports::check_column_code(data::ws().area("SETUP"), form, f, columns(), false);
+    }
     bool check_layout(screen::Field& f) {
         std::vector<reports::LayoutSlot> slots{{0, 7}, {1, 60}, {2, 9}};
         for (std::size_t i : columns()) slots.push_back({i, 6});
-        return reports::check_layout_code(form, f, '\xF6', slots);
+        return reports::check_layout_code(data::ws().area("SETUP"), form, f, '\xF6', slots);
     }
 };
 
@@ -380,7 +382,7 @@ TEST_F(Pl8FormTest, LayoutCodes) {
     v[2] = "C00";
     v[3] = "D";
     v[4] = "RT";
-    ASSERT_TRUE(reports::save_layout('\xF6', "POT0001", v));
+    ASSERT_TRUE(reports::save_layout(data::ws().area("SETUP"), '\xF6', "POT0001", v));
     screen::Field& code = *form.find("code");
 
     code.set_str("ABC    ");

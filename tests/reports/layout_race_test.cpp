@@ -47,7 +47,7 @@ TEST_F(LayoutRaceTest, SavesAtTheSameInstantLeaveOneWholeLayout) {
                 if (!reports::open_tables({{"Setup", {"Setup"}}})) return 2;
                 r.send();
                 g.recv();
-                const bool ok = reports::save_layout('\xFE', code, layout_of(code, n));
+                const bool ok = reports::save_layout(data::ws().area("SETUP"), '\xFE', code, layout_of(code, n));
                 data::close_all();
                 return ok ? 0 : 3;
             }));
@@ -66,7 +66,7 @@ TEST_F(LayoutRaceTest, SavesAtTheSameInstantLeaveOneWholeLayout) {
         EXPECT_EQ(keys.size(), 22u);
         for (const auto& [key, count] : keys) EXPECT_EQ(count, 1) << key.substr(8);
         std::vector<std::string> v;
-        ASSERT_TRUE(reports::load_layout('\xFE', code, 22, v));
+        ASSERT_TRUE(reports::load_layout(data::ws().area("SETUP"), '\xFE', code, 22, v));
         ASSERT_EQ(v[1].substr(0, 7), "PROSES ");
         EXPECT_EQ(v, layout_of(code, v[1][7] - '0'));
         data::close_all();

@@ -258,10 +258,10 @@ TEST_F(Pl1Test, GroupMembersInGroupOrder) {
 
 TEST_F(Pl1Test, PaymentCodeDescriptions) {
     ASSERT_TRUE(reports::ledger::pl1_open(t, false));
-    EXPECT_EQ(reports::ledger::CKTR("BG BAYAR GIRO"), "BG BILYET GIRO MASUK");
-    EXPECT_EQ(reports::ledger::CKTR("RT"), "RT RETUR PENJUALAN  ");
-    EXPECT_EQ(reports::ledger::CKTR(""), "");
-    EXPECT_EQ(reports::ledger::CKTR("TN TUNAI"), "TN TUNAI");
+    EXPECT_EQ(reports::ledger::CKTR(*t.settings, "BG BAYAR GIRO"), "BG BILYET GIRO MASUK");
+    EXPECT_EQ(reports::ledger::CKTR(*t.settings, "RT"), "RT RETUR PENJUALAN  ");
+    EXPECT_EQ(reports::ledger::CKTR(*t.settings, ""), "");
+    EXPECT_EQ(reports::ledger::CKTR(*t.settings, "TN TUNAI"), "TN TUNAI");
 }
 
 // Reads cells of a saved workbook with openpyxl: one "row|col|type|value" per line.

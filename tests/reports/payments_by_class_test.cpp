@@ -23,7 +23,7 @@ LedgerRow row(const char* rel, const char* sales, const char* nota, const char* 
 
 class Pl11Test : public LoginRunTest {
 protected:
-    reports::LedgerTables t;
+    reports::receipts::Pl11Tables t;
     void SetUp() override {
         LoginRunTest::SetUp();
         shellcore::make_table(data, "GENERAL", {{"SETUP", 'C', 10}, {"KET", 'C', 60}},
@@ -60,7 +60,7 @@ protected:
         data::close_all();
         EXPECT_TRUE(reports::receipts::pl11_open(t));
         reports::RecordingSink rec;
-        reports::receipts::pl11_text(p, reports::receipts::pl11_fill(t, p), rec);
+        reports::receipts::pl11_text(t, p, reports::receipts::pl11_fill(t, p), rec);
         data::close_all();
         return rec;
     }
@@ -168,7 +168,7 @@ TEST_F(Pl11Test, LayoutsSavedAndRunFromTheForm) {
     EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
     reports::open_tables({{"Setup", {"Setup"}}});
     std::vector<std::string> v;
-    ASSERT_TRUE(reports::load_layout('\xFE', "PEL1101", 22, v));
+    ASSERT_TRUE(reports::load_layout(data::ws().area("SETUP"), '\xFE', "PEL1101", 22, v));
     EXPECT_EQ(v[1], "PELUNASAN SALES");
     EXPECT_EQ(v[2], "S01");
     EXPECT_EQ(v[3], "S02");
@@ -188,7 +188,7 @@ TEST_F(Pl11Test, LayoutsSavedAndRunFromTheForm) {
     other[2] = "S01";
     other[3] = "S02";
     other[4] = "RT";
-    ASSERT_TRUE(reports::save_layout('\xFE', "PEL1102", other));
+    ASSERT_TRUE(reports::save_layout(data::ws().area("SETUP"), '\xFE', "PEL1102", other));
     data::close_all();
     clear();
     login();
@@ -236,7 +236,7 @@ TEST_F(Pl11Test, ACodeTwiceIsRefused) {
     stored[1] = "LAMA";
     stored[4] = "BG";
     stored[5] = "BG";
-    ASSERT_TRUE(reports::save_layout('\xFE', "PEL1104", stored));
+    ASSERT_TRUE(reports::save_layout(data::ws().area("SETUP"), '\xFE', "PEL1104", stored));
     data::close_all();
     clear();
     login();

@@ -454,10 +454,11 @@ TEST_F(BantuanTest, NamesForReportsKeepTheCallersArea) {
     EXPECT_EQ(CNM("NOPE     "), std::string(30, ' '));
     EXPECT_EQ(CKT("NOPE     "), std::string(12, ' '));
     EXPECT_EQ(CNM("         "), std::string(30, ' '));
-    EXPECT_EQ(CKTR("BG"), "GIRO BANK LOKAL X");
-    EXPECT_EQ(CKTR("BG-12"), "GIRO BANK LOKAL X");
-    EXPECT_EQ(CKTR("XX"), "");
-    EXPECT_EQ(CKTR(""), "");
+    storage::WorkArea& setup = ws().area("Setup");
+    EXPECT_EQ(CKTR(setup, "BG"), "GIRO BANK LOKAL X");
+    EXPECT_EQ(CKTR(setup, "BG-12"), "GIRO BANK LOKAL X");
+    EXPECT_EQ(CKTR(setup, "XX"), "");
+    EXPECT_EQ(CKTR(setup, ""), "");
     EXPECT_EQ(KATANYA("MAXITT"), "25");
     EXPECT_EQ(ERR("NOSUCHKEY"), "");
     EXPECT_EQ(ws().current()->alias(), "TIPE");

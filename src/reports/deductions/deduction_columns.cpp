@@ -450,7 +450,7 @@ void PL8(bool per_group) {
              .header_lines = 8, .progress = std::nullopt},
             {.stem = "PL8", .fill = [&](sheet::Workbook& wb) { return pl8_group_sheet(t, p, o, wb), true; }}));
     };
-    layout.run([&t] { return pl8_open(t); }, screen, build, false);
+    layout.run([&t] { return pl8_open(t) ? t.settings : nullptr; }, screen, build, false);
 }
 
 }  // namespace reports::deductions

@@ -31,14 +31,9 @@ int slot_of(std::string_view key, std::size_t head) {
     return (tail[0] - '0') * 10 + (tail[1] - '0');
 }
 
-// The settings table the layouts live in: SETUP, opened by every report with a layout
-// under the settings alias, where data's own SETUP readers find it too.
-storage::WorkArea& settings() { return data::ws().area(data::kSetupAlias); }
-
 // Whether SETUP holds a payment code line beginning with the code: "DC" finds its own
 // line, a class letter such as "D" the first code of its class.
-bool is_payment_code(std::string_view code) {
-    storage::WorkArea& s = settings();
+bool is_payment_code(storage::WorkArea& s, std::string_view code) {
     const int f_key = s.field("SETUP");
     const std::string key = "\xFD" + std::string(code);
     return s.seek(key) && s.raw(f_key).substr(0, key.size()) == key;
@@ -58,8 +53,8 @@ std::string layout_key(char family, std::string_view code, int slot) {
     return layout_head(family, code) + two_digits(slot);
 }
 
-bool load_layout(char family, std::string_view code, int slots, std::vector<std::string>& values) {
-    storage::WorkArea& s = settings();
+bool load_layout(storage::WorkArea& s, char family, std::string_view code, int slots,
+                 std::vector<std::string>& values) {
     const int f_key = s.field("SETUP"), f_ket = s.field("KET");
     const std::string head = layout_head(family, code);
     if (!s.seek(head) || s.raw(f_key).substr(0, head.size()) != head) return false;
@@ -74,8 +69,7 @@ bool load_layout(char family, std::string_view code, int slots, std::vector<std:
     return true;
 }
 
-bool save_layout(char family, std::string_view code, const std::vector<std::string>& values) {
-    storage::WorkArea& s = settings();
+bool save_layout(storage::WorkArea& s, char family, std::string_view code, const std::vector<std::string>& values) {
     const int f_key = s.field("SETUP"), f_ket = s.field("KET");
     const std::string head = layout_head(family, code);
     // One workstation at a time looks the layout up and writes it: two saving a new
@@ -143,11 +137,11 @@ std::string duplicate_message(const std::vector<std::string>& codes, const std::
     return twice_message(labels, static_cast<std::size_t>(i), code, first);
 }
 
-bool check_layout_code(screen::Form& f, screen::Field& code, char family, const std::vector<LayoutSlot>& slots) {
+bool check_layout_code(storage::WorkArea& s, screen::Form& f, screen::Field& code, char family,
+                       const std::vector<LayoutSlot>& slots) {
     std::string c(trim(code.str()));
     if (c.empty()) return true;
     if (c.find('?') != std::string::npos) {
-        storage::WorkArea& s = settings();
         const int f_key = s.field("SETUP"), f_ket = s.field("KET");
         std::vector<std::string> items;
         const std::string head(1, family);
@@ -173,7 +167,7 @@ bool check_layout_code(screen::Form& f, screen::Field& code, char family, const 
         return false;
     }
     std::vector<std::string> v;
-    if (load_layout(family, c, static_cast<int>(slots.size()), v)) {
+    if (load_layout(s, family, c, static_cast<int>(slots.size()), v)) {
         for (std::size_t i = 1; i < slots.size(); ++i)
             if (slots[i].field < f.size()) f.field(slots[i].field).set_str(fit(v[i], slots[i].width));
         f.display();
@@ -181,10 +175,10 @@ bool check_layout_code(screen::Form& f, screen::Field& code, char family, const 
     return true;
 }
 
-bool check_column_code(screen::Form& f, screen::Field& column, const std::vector<std::size_t>& columns,
-                       bool total_allowed) {
+bool check_column_code(storage::WorkArea& settings, screen::Form& f, screen::Field& column,
+                       const std::vector<std::size_t>& columns, bool total_allowed) {
     const std::string_view c = trim(column.str());
-    if (!c.empty()) return (total_allowed && c == "TOTAL") || is_payment_code(c);
+    if (!c.empty()) return (total_allowed && c == "TOTAL") || is_payment_code(settings, c);
     bool after = false;
     for (const std::size_t i : columns) {
         if (i >= f.size()) continue;
@@ -211,7 +205,7 @@ screen::Field::Valid ColumnLayout::code_check() {
         if (rules_.keep_typed && !c.empty() && c == last_loaded_) return true;
         std::vector<LayoutSlot> all = slots_;
         for (const std::size_t i : column_fields_) all.push_back({i, 6});
-        if (!check_layout_code(f, code, family_, all)) return false;
+        if (!check_layout_code(*settings_, f, code, family_, all)) return false;
         last_loaded_ = std::string(trim(code.str()));
         // A stored layout holding one code twice is shown so that it can be mended; it
         // does not run as it is.
@@ -238,7 +232,7 @@ bool ColumnLayout::refuse_twice(screen::Form& f, screen::Field& column) const {
 
 screen::Field::Valid ColumnLayout::column_check() {
     return [this](screen::Form& f, screen::Field& column) {
-        return check_column_code(f, column, column_fields_, rules_.total_column) &&
+        return check_column_code(*settings_, f, column, column_fields_, rules_.total_column) &&
                !(rules_.codes_once && refuse_twice(f, column));
     };
 }
@@ -259,7 +253,7 @@ Step ColumnLayout::take(const ParamScreen& s) const {
     const int key = shell::PESAN("Apakah data sudah benar (Y/T) :");
     if (key == 'T' || key == 't') return Step::Again;
     v.insert(v.end(), columns.begin(), columns.end());
-    save_layout(family_, v[0], v);
+    save_layout(*settings_, family_, v[0], v);
     return Step::Go;
 }
 
@@ -269,7 +263,10 @@ bool ColumnLayout::allowed() const {
     return false;
 }
 
-void ColumnLayout::finish() const { data::close_all(); }
+void ColumnLayout::finish() {
+    settings_ = nullptr;
+    data::close_all();
+}
 
 bool is_total_column(std::string_view code) { return trim(code) == "TOTAL"; }
 

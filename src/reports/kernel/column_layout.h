@@ -22,15 +22,18 @@ namespace reports {
 class Line;
 
 // ---- The store: SETUP records family + code (7) + slot "01".. with each slot's value.
+// `settings` is the report's SETUP area, in its key order.
 
 // Key of a layout slot in SETUP.
 std::string layout_key(char family, std::string_view code, int slot);
 // Reads the slots of a layout from SETUP; false when the code has no record. Missing
 // slots stay empty.
-bool load_layout(char family, std::string_view code, int slots, std::vector<std::string>& values);
+bool load_layout(storage::WorkArea& settings, char family, std::string_view code, int slots,
+                 std::vector<std::string>& values);
 // Writes the slots: the layout's existing records are rewritten in key order, each under
 // a record lock; a new layout appends one record a slot. False when a write fails.
-bool save_layout(char family, std::string_view code, const std::vector<std::string>& values);
+bool save_layout(storage::WorkArea& settings, char family, std::string_view code,
+                 const std::vector<std::string>& values);
 
 // The columns in use: the codes up to the first empty one, trimmed.
 std::vector<std::string> columns_in_use(const std::vector<std::string>& codes);
@@ -49,12 +52,13 @@ struct LayoutSlot {
 // The layout code check of a form: "?" picks a saved layout of the family, a code shorter
 // than 7 is refused, a saved code fills the slots' fields (slot 1 is the code itself). An
 // empty code passes (it leaves).
-bool check_layout_code(screen::Form& f, screen::Field& code, char family, const std::vector<LayoutSlot>& slots);
+bool check_layout_code(storage::WorkArea& settings, screen::Form& f, screen::Field& code, char family,
+                       const std::vector<LayoutSlot>& slots);
 // A column code check over the column fields (by index): empty clears it and every later
 // column; else the code must be a payment code (or class) of SETUP, or "TOTAL" where
 // allowed.
-bool check_column_code(screen::Form& f, screen::Field& column, const std::vector<std::size_t>& columns,
-                       bool total_allowed);
+bool check_column_code(storage::WorkArea& settings, screen::Form& f, screen::Field& column,
+                       const std::vector<std::size_t>& columns, bool total_allowed);
 
 // How a family's form treats its columns.
 struct LayoutRules {
@@ -98,15 +102,16 @@ public:
         return f;
     }
 
-    // The report's round behind rights "L" level 4: the tables opened, the form read and,
-    // once a layout is taken (its values saved), the report built; back to the form until
-    // Esc or an empty code, or after one report with `once`. The screen is put back and
-    // every table closed.
+    // The report's round behind rights "L" level 4: the tables opened (`open` gives the
+    // SETUP area the layouts live in, null when an open failed), the form read and, once
+    // a layout is taken (its values saved), the report built; back to the form until Esc
+    // or an empty code, or after one report with `once`. The screen is put back and every
+    // table closed.
     template <class P>
-    void run(const std::function<bool()>& open, Screen<P>& s,
+    void run(const std::function<storage::WorkArea*()>& open, Screen<P>& s,
              const std::function<void(const std::type_identity_t<P>&)>& report,
              bool once) {
-        if (!allowed() || !open()) return;
+        if (!allowed() || !(settings_ = open())) return;
         Run<P> r;
         r.once = once;
         r.check = [this, &s](const P&) { return take(s.screen()); };
@@ -129,12 +134,13 @@ private:
     // the answer is "T"; else the values are saved and the report goes.
     Step take(const ParamScreen& s) const;
     bool allowed() const;
-    void finish() const;
+    void finish();
     std::vector<std::string> form_columns(screen::Form& f) const;
     // Whether a code on the form stands in another column too (refused, with the message).
     bool refuse_twice(screen::Form& f, screen::Field& column) const;
 
     char family_;
+    storage::WorkArea* settings_ = nullptr;  // SETUP, while the round runs
     std::vector<std::string> labels_;
     LayoutRules rules_;
     std::vector<LayoutSlot> slots_;          // code and head slots, by field

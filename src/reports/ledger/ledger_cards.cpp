@@ -507,9 +507,8 @@ void run(bool groups) {
 
 }  // namespace
 
-std::string CKTR(std::string_view text) {
-    // The routine stands alone: SETUP where the settings readers find it.
-    Ktr k(data::ws().area(data::kSetupAlias));
+std::string CKTR(storage::WorkArea& settings, std::string_view text) {
+    Ktr k(settings);
     return std::string(k(text));
 }
 

@@ -31,8 +31,8 @@ bool pl1_open(LedgerTables& t, bool groups);
 void pl1_text(const LedgerTables& t, const Pl1Params& p, Sink& out);
 void pl1_sheet(const LedgerTables& t, const Pl1Params& p, sheet::Workbook& wb);
 
-// Description of a ledger KTR text from the payment codes of SETUP.
-std::string CKTR(std::string_view text);
+// Description of a ledger KTR text from the payment codes of the settings (SETUP).
+std::string CKTR(storage::WorkArea& settings, std::string_view text);
 
 // The most memory the period's rows take at once (a longer period is gathered in runs
 // of customers); 0 puts back the usual budget. For tests.

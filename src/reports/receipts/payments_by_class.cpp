@@ -23,8 +23,7 @@ const Pic& p15() { static const Pic p(" 99,999,999,999"); return p; }
 const Pic& p14() { static const Pic p(" 9,999,999,999"); return p; }
 
 // The company's name: slot 2 of its GENERAL rows.
-std::string company_name(std::string_view id) {
-    storage::WorkArea* g = data::ws().find("GENERAL");
+std::string company_name(storage::WorkArea* g, std::string_view id) {
     if (!g) return {};
     const std::string key = shell::kCompanyPrefix + pad(id, 4) + "2";
     if (!g->seek(key) || g->raw(g->field("SETUP")).substr(0, key.size()) != key) return {};
@@ -33,16 +32,16 @@ std::string company_name(std::string_view id) {
 
 }  // namespace
 
-bool pl11_open(LedgerTables& t) {
-    if (!open_areas({{&t.customers, "Relasi", {"Relasi"}}, {nullptr, "Setup", {"Setup"}},
-                     {nullptr, "General", {"General"}}}))
+bool pl11_open(Pl11Tables& t) {
+    if (!open_areas({{&t.customers, "Relasi", {"Relasi"}}, {&t.settings, "Setup", {"Setup"}},
+                     {&t.general, "General", {"General"}}}))
         return false;
     if ((t.ledger = open_ledger(books::PIUTANG5))) return true;
     data::close_all();
     return false;
 }
 
-std::vector<Pl11Row> pl11_fill(const LedgerTables& t, const Pl11Params& p) {
+std::vector<Pl11Row> pl11_fill(const Pl11Tables& t, const Pl11Params& p) {
     // The walk in PIUTANG5 order sees the ledger as one state: run again when a save came in
     // between.
     return reports::gathered_whole({t.ledger}, [&]() -> std::vector<Pl11Row> {
@@ -112,18 +111,18 @@ std::size_t pl11_first_part(std::size_t columns) {
     return k;
 }
 
-void pl11_text(const Pl11Params& p, const std::vector<Pl11Row>& rows, Sink& out) {
+void pl11_text(const Pl11Tables& t, const Pl11Params& p, const std::vector<Pl11Row>& rows, Sink& out) {
     const std::size_t n = p.columns.size();
     const std::size_t k = pl11_first_part(n);
     const bool second = k < n;
     const std::size_t w1 = 134 + 14 * k, w2 = 65 + 14 * (n - k);
     std::vector<std::string> names;
-    for (const std::string& c : p.columns) names.push_back(std::string(trim(shell::CKTR(trim(c)))));
+    for (const std::string& c : p.columns) names.push_back(std::string(trim(shell::CKTR(*t.settings, trim(c)))));
     Line ln;
     const std::string period = receipts_period(p.period.from, p.period.to);
     auto centred = [&](std::size_t span) { centred_period(ln, period, span); };
     auto titles = [&](std::size_t width) {
-        out.line(shell::JUDUL(static_cast<int>(width), company_name(p.company)));
+        out.line(shell::JUDUL(static_cast<int>(width), company_name(t.general, p.company)));
         out.line(shell::JUDUL(static_cast<int>(width), p.name));
         out.line(shell::JUDUL(static_cast<int>(width), ln.clear().str("Periode : ").date(p.period.from).str(" s/d ")
                                                             .date(p.period.to).str(", Salesman : ").str(p.sales_from)
@@ -262,20 +261,20 @@ void PL11() {
                         LayoutRules{.total_column = true, .codes_once = true, .keep_typed = true});
     Screen<Pl11Params> s("", 1, 0, 23, 79);
     make_screen(s, layout);
-    LedgerTables t;
+    Pl11Tables t;
     const auto build = [&t](Pl11Params p) {
         for (std::string* x : {&p.code, &p.name, &p.sales_from, &p.sales_to, &p.customer}) *x = std::string(trim(*x));
         shell::WARNING("Tunggu sedang mengambil data");
         if (t.ledger->seek(p.sales_from)) {
             const auto rows = pl11_fill(t, p);
             shell::WARNING("");
-            produce(PagesOut{.build = [&](Sink& out) { return pl11_text(p, rows, out), true; },
+            produce(PagesOut{.build = [&](Sink& out) { return pl11_text(t, p, rows, out), true; },
                              .width = static_cast<int>(134 + 14 * pl11_first_part(p.columns.size()) + 2),
                              .title = p.code, .fixed = 38, .header_lines = 8, .progress = std::nullopt});
         }
         shell::WARNING("");
     };
-    layout.run([&t] { return pl11_open(t); }, s, build, true);
+    layout.run([&t] { return pl11_open(t) ? t.settings : nullptr; }, s, build, true);
 }
 
 }  // namespace reports::receipts

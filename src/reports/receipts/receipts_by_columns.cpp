@@ -225,7 +225,7 @@ void PL9() {
                          .width = static_cast<int>(58 + 14 * pl9_first_part(p.columns.size()) + 17),
                          .title = p.code, .fixed = 25, .header_lines = 7, .progress = std::nullopt});
     };
-    layout.run([&t] { return pl9_open(t); }, s, build, true);
+    layout.run([&t] { return pl9_open(t) ? t.settings : nullptr; }, s, build, true);
 }
 
 }  // namespace reports::receipts
