@@ -301,9 +301,12 @@ TEST_F(NrdpioTest, CartonConversion) {
                           {"BRG002    ", "24", "144", "0", "2"},
                           {"BRG002    ", "1", "144", "0", "0.083333333333"}};
     for (const Case& c : cases)
-        EXPECT_EQ(reports::sales::KONVERSIBOX(c.code, dec(c.qty), dec(c.dos), dec(c.value)), dec(c.boxes))
+        EXPECT_EQ(reports::sales::KONVERSIBOX(t.conversions, c.code, dec(c.qty), dec(c.dos), dec(c.value)),
+                  dec(c.boxes))
             << "'" << c.code << "' " << c.qty << ": "
-            << reports::sales::KONVERSIBOX(c.code, dec(c.qty), dec(c.dos), dec(c.value)).to_string();
+            << reports::sales::KONVERSIBOX(t.conversions, c.code, dec(c.qty), dec(c.dos), dec(c.value)).to_string();
+    // Without a conversion table the units per carton count.
+    EXPECT_EQ(reports::sales::KONVERSIBOX(nullptr, "ABCDEFGH", dec("6"), dec("12"), dec("0")), dec("0.5"));
 }
 
 // The carton variant: sales in cartons, free goods into d1, no PPN, no ledger discounts

@@ -239,7 +239,7 @@ void read_lines(storage::WorkArea& k, std::string_view form, const std::string& 
     for (; !k.eof() && k.raw("INVOICE") == std::string_view(inv); k.skip()) take();
 }
 
-std::optional<std::string> setup_exact(const std::string& key);
+std::optional<std::string> setup_exact(storage::WorkArea& settings, const std::string& key);
 
 // The sales and returns ("JUAL+", "JUAL-", not cancelled) of the period in a header area
 // by date that pass the filters and whose salesman has a row: `take` gets the row, the
@@ -261,7 +261,7 @@ void walk_docs(const InsentifTables& t, const InsentifParams& p, const Filters& 
         if (!f.tipe.match(tipe) || !f.relasi.match(relasi)) continue;
         std::string rel(relasi);
         if (!class_passes(t, f, rel)) continue;
-        if (cross && setup_exact("SLSNAS" + std::string(rtrim(h.raw("SALES"))))) continue;
+        if (cross && setup_exact(*t.settings, "SLSNAS" + std::string(rtrim(h.raw("SALES"))))) continue;
         InsentifRow* r = rows.find(h.raw("SALES"));
         if (!r) continue;
         std::vector<books::SalesLine> lines;
@@ -275,7 +275,7 @@ void sales_docs(const InsentifTables& t, const InsentifParams& p, const Filters&
     walk_docs(t, p, f, rows, *t.sales.invoice, *t.sales.kartu, false,
               [&](InsentifRow& r, std::string_view form, std::string_view tipe, const Quotients& v) {
                   rows.add_sale(r, form, v);
-                  if (form == books::kJualPlus && p.cartons && GRATISAN(tipe)) {
+                  if (form == books::kJualPlus && p.cartons && GRATISAN(*t.settings, tipe)) {
                       rows.add(r, D1, v);
                       rows.add(r, DISC, v);
                   }
@@ -406,30 +406,29 @@ bool money_code(std::string_view code, bool cartons) {
 }
 
 // The SETUP row of exactly this key: its KET, or nullopt.
-std::optional<std::string> setup_exact(const std::string& key) {
-    auto v = data::SETUP_RAW(key);
-    if (!v) return v;
-    // The settings area where data's reader found the row, under the settings alias.
-    storage::WorkArea& s = data::ws().area(data::kSetupAlias);
-    if (rtrim(s.raw("SETUP")) != key) return std::nullopt;
-    return v;
+std::optional<std::string> setup_exact(storage::WorkArea& settings, const std::string& key) {
+    if (!settings.seek(key) || rtrim(settings.raw("SETUP")) != key) return std::nullopt;
+    return settings.str("KET");
 }
 
 // Payment-code classes (column 1 of KET under chr(253) + code), looked up once per code.
 class CodeClass {
 public:
+    explicit CodeClass(storage::WorkArea& settings) : settings_(settings) {}
+
     // The class digit, or 0 for a code without a row.
     char operator()(std::string_view code) {
         auto it = cache_.find(std::string(code));
         if (it != cache_.end()) return it->second;
         std::string key = "\xFD" + std::string(code);
         char c = 0;
-        if (auto v = setup_exact(key)) c = v->empty() ? ' ' : (*v)[0];
+        if (auto v = setup_exact(settings_, key)) c = v->empty() ? ' ' : (*v)[0];
         cache_.emplace(std::string(code), c);
         return c;
     }
 
 private:
+    storage::WorkArea& settings_;
     std::unordered_map<std::string, char> cache_;
 };
 
@@ -487,7 +486,7 @@ class LedgerFigures {
 public:
     LedgerFigures(const InsentifTables& t, const InsentifParams& p, const Filters& f, Rows& rows)
         : t_(t), p_(p), f_(f), rows_(rows), rel_letters_(p.group ? 2 : 1), ledger_de_(!p.cartons || p.group),
-          money_cartons_(p.cartons && !p.group) {}
+          money_cartons_(p.cartons && !p.group), code_class_(*t.settings) {}
 
     void row(const LedgerLine& r, const InvoiceHead& h) {
         if (fresh_) begin(h);
@@ -686,9 +685,8 @@ const Pic& percent8() {
 
 }  // namespace
 
-Decimal KONVERSIBOX(std::string_view code, Decimal qty, Decimal dos, Decimal value) {
-    // The routine stands alone: it finds the conversion table open under its name.
-    return cartons(data::ws().find("KONVERT"), code, qty, dos, value).value();
+Decimal KONVERSIBOX(storage::WorkArea* conversions, std::string_view code, Decimal qty, Decimal dos, Decimal value) {
+    return cartons(conversions, code, qty, dos, value).value();
 }
 
 bool PENJUALANTUNAI(storage::WorkArea& a, std::string_view relasi, std::string_view nota, storage::Date& date) {
@@ -709,7 +707,9 @@ bool PENJUALANTUNAI(storage::WorkArea& a, std::string_view relasi, std::string_v
     return cash;
 }
 
-bool GRATISAN(std::string_view tipe) { return setup_exact("GRATISAN" + std::string(rtrim(tipe))).has_value(); }
+bool GRATISAN(storage::WorkArea& settings, std::string_view tipe) {
+    return setup_exact(settings, "GRATISAN" + std::string(rtrim(tipe))).has_value();
+}
 
 std::vector<InsentifRow> insentif_build(const InsentifTables& t, const InsentifParams& p) {
     Filters f(p);
@@ -992,7 +992,7 @@ std::vector<std::string> group_letters(const std::string& letter) {
 bool insentif_group_open(InsentifTables& t, const std::vector<std::string>& letters, bool cartons) {
     t = InsentifTables{};
     std::vector<AreaOpen> o{{&t.salesmen, "Sales", {"Sales"}},
-                            {nullptr, "Setup", {"Setup"}},
+                            {&t.settings, "Setup", {"Setup"}},
                             {nullptr, "OTL_GRP", {"OTL_GRP"}},
                             {&t.members, "OTL_MBR", {"OTL_MBR"}},
                             {&t.cross_heads, "CR_DOC1", {"CR_DOC12"}},
@@ -1020,7 +1020,7 @@ bool insentif_open(InsentifTables& t, const std::string& letter, bool cartons) {
     t = InsentifTables{};
     std::vector<AreaOpen> o{{&t.salesmen, "Sales", {"Sales"}},
                             {&t.customers, "Relasi", {"Relasi"}},
-                            {nullptr, "Setup", {"Setup"}},
+                            {&t.settings, "Setup", {"Setup"}},
                             {&t.tax_heads, "CORETAX0", {"CORETAX02"}},
                             {&t.tax_lines, "CORETAX1", {"CORETAX11"}},
                             {&t.tax_left, "CORETAX5", {"CORETAX52"}}};

@@ -47,6 +47,7 @@ struct InsentifRow {
 struct InsentifTables {
     storage::WorkArea* ledger = nullptr;  // PIUTANG in PIUTANG1 order
     storage::WorkArea* salesmen = nullptr;
+    storage::WorkArea* settings = nullptr;   // SETUP
     storage::WorkArea* customers = nullptr;  // the office's own salesmen
     storage::WorkArea* members = nullptr;    // OTL_MBR by group, the group variants
     storage::WorkArea* tax_heads = nullptr;  // CORETAX0 by date
@@ -80,10 +81,11 @@ std::vector<InsentifRow> insentif_build(const InsentifTables& t, const InsentifP
 // Cartons of a line: quantity over units per carton (value / 600000 without them),
 // or by the KONVERT entry of the longest head of the code as stored (trailing blanks
 // included) down to 8 characters.
-storage::Decimal KONVERSIBOX(std::string_view code, storage::Decimal qty, storage::Decimal dos,
-                             storage::Decimal value);
-// Sales of the type are free goods ("GRATISAN" + type in SETUP).
-bool GRATISAN(std::string_view tipe);
+// The conversions: KONVERT (null: none kept).
+storage::Decimal KONVERSIBOX(storage::WorkArea* conversions, std::string_view code, storage::Decimal qty,
+                             storage::Decimal dos, storage::Decimal value);
+// Sales of the type are free goods ("GRATISAN" + type in the settings).
+bool GRATISAN(storage::WorkArea& settings, std::string_view tipe);
 // Fills the derived positions f, g, h, i, j, u + v + w and x, by the same formulas
 // whether the sales are in money or in cartons.
 void insentif_derive(std::vector<InsentifRow>& rows);
