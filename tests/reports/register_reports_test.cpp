@@ -9,6 +9,7 @@
 #include "reports/giro/giros_between_branches.h"
 #include "reports/giro/register_reports.h"
 #include "giro/giro_fixture.h"
+#include "books/giro_register.h"
 #include "books/ledger.h"
 #include "reports/kernel/sink.h"
 #include "sheet/workbook.h"
@@ -219,6 +220,23 @@ TEST_F(GiroRepTest, MovementOfAPeriodWithOpeningBalance) {
                                                          "100,000", "0", "0", "100,000"}));
     EXPECT_EQ(words(lines[2]), (std::vector<std::string>{"3", "BG004", "C0002", "05-07-2025", "20-07-2025", "80,000",
                                                          "0", "0", "80,000", "0"}));
+}
+
+// The card's number check seeks under the kind group and leaves the register in the
+// order and on the record (or past the end) where the entry had it.
+TEST_F(GiroRepTest, NumberCheckLeavesTheRegisterWhereItWas) {
+    storage::WorkArea& g = *tables.giros;
+    g.set_order(books::GIRO2);
+    g.go_to(3);
+    EXPECT_TRUE(reports::giro::kgr_exists(g, "GIRO", "BG004"));
+    EXPECT_EQ(g.order(), books::GIRO2);
+    EXPECT_EQ(g.recno(), 3u);
+    g.go_bottom();
+    g.skip();
+    ASSERT_TRUE(g.eof());
+    EXPECT_TRUE(reports::giro::kgr_exists(g, "GIRO", "BG001"));
+    EXPECT_TRUE(g.eof());
+    EXPECT_EQ(g.order(), books::GIRO2);
 }
 
 TEST_F(GiroRepTest, CardOfOneNumberWithRunningBalance) {
