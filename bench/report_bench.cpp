@@ -1115,7 +1115,8 @@ Run run(const std::string& root, long invoices, Date today) {
         {"PL121 invoice balances (page files)", [&] { return reports::due::pl121_open(lt); },
          [&](reports::Sink& s) { reports::due::pl121_text(lt, pl121, s); },
          "SELECT COUNT(*) FROM piutang WHERE tanggal <= ?2 AND ?1 <> ''", "PIUTANG"},
-        {"LBG2 giros received by date (page files)", [&] { return (lbg2t = reports::giro::lbg2_open(false)).has_value(); },
+        {"LBG2 giros received by date (page files)",
+         [&] { return (lbg2t = reports::giro::lbg2_open(false)).has_value(); },
          [&](reports::Sink& s) { reports::giro::lbg2_text(*lbg2t, lbg2, s); },
          "SELECT COUNT(*) FROM giro WHERE tanggal BETWEEN ?1 AND ?2", "GIRO"},
     };

@@ -113,7 +113,8 @@ std::vector<LainRow> gather(const GiroTables& t, const LainParams& p) {
         } else {
             std::set<std::string> seen;
             walk(
-                giros, GIRO4, reports::dtos(p.period.from), [&](const GiroRow& r) { return r.tg_terima <= p.period.to; },
+                giros, GIRO4, reports::dtos(p.period.from),
+                [&](const GiroRow& r) { return r.tg_terima <= p.period.to; },
                 [&](const GiroRow& r) {
                     if (r.form != (returns ? kRetrPlus : kGiroPlus) || reports::trim(r.kdcb) != branch) return;
                     if (!returns && !is_class(r.ket)) return;

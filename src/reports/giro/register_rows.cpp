@@ -144,7 +144,8 @@ void GiroCopier::read(const char* from, GiroRow& r) const {
     }
 }
 
-void each_number(storage::WorkArea& a, int order, std::string_view start, const std::function<bool(std::string_view key)>& more,
+void each_number(storage::WorkArea& a, int order, std::string_view start,
+                 const std::function<bool(std::string_view key)>& more,
                  const std::function<void(const std::vector<GiroRow>&)>& fn) {
     auto key_of = [order](const GiroRow& r) {
         return (order == books::GIRO5 ? r.form.substr(0, 4) : std::string()) + r.nomor;

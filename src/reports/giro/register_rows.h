@@ -164,7 +164,8 @@ private:
 // The runs of one number (under Giro5: one kind group and number) of the register area
 // from `start` in the given order (Giro2 or Giro5), while more(key) holds for the row's
 // key (Giro5: the first four characters of FORM + NOMOR; else NOMOR).
-void each_number(storage::WorkArea& a, int order, std::string_view start, const std::function<bool(std::string_view key)>& more,
+void each_number(storage::WorkArea& a, int order, std::string_view start,
+                 const std::function<bool(std::string_view key)>& more,
                  const std::function<void(const std::vector<GiroRow>&)>& fn);
 
 // The selection of the parameter screens: CODE_ID equal to the company over all four
