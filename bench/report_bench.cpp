@@ -35,6 +35,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -794,11 +795,12 @@ void giro_families(Run& r, sqlite3* db, Date year_from, Date today) {
         reports::giro::UseParams p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!reports::giro::lbg1_open(false)) std::exit(1);
+        const std::optional<reports::giro::GiroTables> t = reports::giro::lbg1_open(false);
+        if (!t) std::exit(1);
         Family f{"LBG1 giros used on receipts (page files)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::giro::lbg1_text(p, s);
+            reports::giro::lbg1_text(*t, p, s);
         });
         const char* sql =
             "SELECT COUNT(*), COALESCE(SUM(CAST(ROUND(CAST(trim(kredit) AS REAL) * 100) AS INTEGER)), 0) FROM giro"
@@ -806,7 +808,7 @@ void giro_families(Run& r, sqlite3* db, Date year_from, Date today) {
         std::vector<long long> want;
         f.sql = best_of(sql_runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
         want.erase(want.begin());  // the rows are not counted on the page
-        storage::WorkArea& a = data::ws().area("GIRO");
+        storage::WorkArea& a = *t->giros;
         const int f_kredit = a.field("KREDIT");
         Decimal sum;
         f.bare = best_of(runs, [&] {
@@ -816,7 +818,7 @@ void giro_families(Run& r, sqlite3* db, Date year_from, Date today) {
             a.set_order(order);
         });
         reports::RecordingSink s;
-        reports::giro::lbg1_text(p, s);
+        reports::giro::lbg1_text(*t, p, s);
         std::vector<long long> got;
         for (const auto& line : s.all_lines())
             if (line.find("** T O T A L **") != std::string::npos) got = figures_after(line, "** T O T A L **");
@@ -832,11 +834,12 @@ void giro_families(Run& r, sqlite3* db, Date year_from, Date today) {
         p.cleared = cleared;
         p.period.from = year_from;
         p.period.to = today;
-        if (!reports::giro::lgr_open()) std::exit(1);
+        const std::optional<reports::giro::GiroTables> t = reports::giro::lgr_open();
+        if (!t) std::exit(1);
         Family f{cleared ? "LGR cleared giros (page files)" : "LGR uncleared giros (page files)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::giro::lgr_text(p, s);
+            reports::giro::lgr_text(*t, p, s);
         });
         const std::string sql =
             std::string("SELECT COUNT(*), COALESCE(SUM(CAST(ROUND(CAST(trim(debet) AS REAL) * 100) AS INTEGER)), 0)"
@@ -846,7 +849,7 @@ void giro_families(Run& r, sqlite3* db, Date year_from, Date today) {
                      : "(trim(tg_jurnal) = '' OR tg_jurnal > ?2) AND tanggal BETWEEN ?1 AND ?2");
         std::vector<long long> want;
         f.sql = best_of(sql_runs, [&] { want = sqlite_row(db, sql.c_str(), {yf, yt}); });
-        storage::WorkArea& a = data::ws().area("GIRO");
+        storage::WorkArea& a = *t->giros;
         const int f_debet = a.field("DEBET");
         Decimal sum;
         f.bare = best_of(runs, [&] {
@@ -856,7 +859,7 @@ void giro_families(Run& r, sqlite3* db, Date year_from, Date today) {
             a.set_order(order);
         });
         reports::RecordingSink s;
-        reports::giro::lgr_text(p, s);
+        reports::giro::lgr_text(*t, p, s);
         std::vector<long long> got{0};
         std::vector<long long> total;
         for (const auto& line : s.all_lines()) {
@@ -1101,6 +1104,7 @@ Run run(const std::string& root, long invoices, Date today) {
     lbg2.period.from = year_from;
     lbg2.period.to = today;
     lbg2.printed = "";
+    std::optional<reports::giro::GiroTables> lbg2t;
     const Streamed streamed[] = {
         {"PL2 year debit rows by date (page files)", [&] { return reports::ledger::pl2_open(lt); },
          [&](reports::Sink& s) { reports::ledger::pl2_text(lt, pl2, s); },
@@ -1111,8 +1115,9 @@ Run run(const std::string& root, long invoices, Date today) {
         {"PL121 invoice balances (page files)", [&] { return reports::due::pl121_open(lt); },
          [&](reports::Sink& s) { reports::due::pl121_text(lt, pl121, s); },
          "SELECT COUNT(*) FROM piutang WHERE tanggal <= ?2 AND ?1 <> ''", "PIUTANG"},
-        {"LBG2 giros received by date (page files)", [] { return reports::giro::lbg2_open(false); },
-         [&](reports::Sink& s) { reports::giro::lbg2_text(lbg2, s); },
+        {"LBG2 giros received by date (page files)",
+         [&] { return (lbg2t = reports::giro::lbg2_open(false)).has_value(); },
+         [&](reports::Sink& s) { reports::giro::lbg2_text(*lbg2t, lbg2, s); },
          "SELECT COUNT(*) FROM giro WHERE tanggal BETWEEN ?1 AND ?2", "GIRO"},
     };
     for (const Streamed& c : streamed) {

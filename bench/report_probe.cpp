@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "child_run.h"
@@ -151,18 +152,20 @@ int main(int argc, char** argv) {
         p.period.to = to;
         sink_run([&](reports::Sink& s) { reports::ledger::penalty_text(lt, p, s); });
     } else if (what == "lbg1") {
-        if (!reports::giro::lbg1_open(false)) return 1;
+        const std::optional<reports::giro::GiroTables> t = reports::giro::lbg1_open(false);
+        if (!t) return 1;
         reports::giro::UseParams p;
         p.period.from = from;
         p.period.to = to;
-        sink_run([&](reports::Sink& s) { reports::giro::lbg1_text(p, s); });
+        sink_run([&](reports::Sink& s) { reports::giro::lbg1_text(*t, p, s); });
     } else if (what == "lgr") {
-        if (!reports::giro::lgr_open()) return 1;
+        const std::optional<reports::giro::GiroTables> t = reports::giro::lgr_open();
+        if (!t) return 1;
         reports::giro::ClearParams p;
         p.cleared = true;
         p.period.from = from;
         p.period.to = to;
-        sink_run([&](reports::Sink& s) { reports::giro::lgr_text(p, s); });
+        sink_run([&](reports::Sink& s) { reports::giro::lgr_text(*t, p, s); });
     } else {
         std::fprintf(stderr, "unknown report %s\n", what.c_str());
         return 2;

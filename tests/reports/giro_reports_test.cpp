@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "reports/giro/cleared_giros.h"
 #include "reports/giro/giro_use.h"
@@ -121,9 +122,11 @@ reports::giro::UseParams march() {
 
 TEST_F(GiroRep2Test, UseByReceiptSubtotalsEachPartOfASplitReceipt) {
     rows(kUse);
-    ASSERT_TRUE(reports::giro::lbg1_open(false));
+    const std::optional<reports::giro::GiroTables> opened = reports::giro::lbg1_open(false);
+    ASSERT_TRUE(opened);
+    const reports::giro::GiroTables& t = *opened;
     reports::RecordingSink rec;
-    reports::giro::lbg1_text(march(), rec);
+    reports::giro::lbg1_text(t, march(), rec);
     ASSERT_EQ(rec.pages(), 1);
     // Every company: the first rule ends in four "="; T000001 is split by T000002 in date
     // order and gets a subtotal for each part; the "RETR-" row of T000001 between them
@@ -145,7 +148,9 @@ TEST_F(GiroRep2Test, UseByReceiptSubtotalsEachPartOfASplitReceipt) {
 
 TEST_F(GiroRep2Test, UseByReceiptSelectsCompanyCustomerAndBranch) {
     rows(kUse);
-    ASSERT_TRUE(reports::giro::lbg1_open(false));
+    const std::optional<reports::giro::GiroTables> opened = reports::giro::lbg1_open(false);
+    ASSERT_TRUE(opened);
+    const reports::giro::GiroTables& t = *opened;
     struct Case {
         const char *company, *customer, *branch, *rule_end, *total;
         int rows;
@@ -162,7 +167,7 @@ TEST_F(GiroRep2Test, UseByReceiptSelectsCompanyCustomerAndBranch) {
         p.customer = c.customer;
         p.branch = c.branch;
         reports::RecordingSink rec;
-        reports::giro::lbg1_text(p, rec);
+        reports::giro::lbg1_text(t, p, rec);
         const auto& page = rec.page(1);
         EXPECT_EQ(page[2], ch(118) + c.rule_end) << c.company;
         EXPECT_EQ(page.back(), sp(86) + "** T O T A L **   " + ra(c.total, 18)) << c.company << c.customer;
@@ -182,11 +187,13 @@ TEST_F(GiroRep2Test, UsePageWith47RowsAndOneSubtotalIsFullAt50Lines) {
         gs.push_back({"GIRO-", "BG01", "SBY", i < 47 ? "T000001" : "T000002", "C0001", "", "20240305", "20240301", "BG",
                       "0", "1", "01", noms[static_cast<std::size_t>(i)].c_str(), ""});
     rows(gs);
-    ASSERT_TRUE(reports::giro::lbg1_open(false));
+    const std::optional<reports::giro::GiroTables> opened = reports::giro::lbg1_open(false);
+    ASSERT_TRUE(opened);
+    const reports::giro::GiroTables& t = *opened;
     reports::giro::UseParams p = march();
     p.lines = 50;
     reports::RecordingSink rec;
-    reports::giro::lbg1_text(p, rec);
+    reports::giro::lbg1_text(t, p, rec);
     ASSERT_EQ(rec.pages(), 2);
     const auto& one = rec.page(1);
     ASSERT_EQ(one.size(), 5u + 47 + 3 + 2);
@@ -202,9 +209,11 @@ TEST_F(GiroRep2Test, UseByGiroGroupsPerNumberAndShowsReceiptRowsAsZero) {
     rows(kUse);
     rows({{"GIRO+", "BG05", "SBY", "T000009", "C0002", "111001", "20240310", "20240310", "GIRO", "70000", "0", "01",
            "", ""}});
-    ASSERT_TRUE(reports::giro::lbg1_open(true));
+    const std::optional<reports::giro::GiroTables> opened = reports::giro::lbg1_open(true);
+    ASSERT_TRUE(opened);
+    const reports::giro::GiroTables& t = *opened;
     reports::RecordingSink rec;
-    reports::giro::lbg11_text(march(), rec);
+    reports::giro::lbg11_text(t, march(), rec);
     ASSERT_EQ(rec.pages(), 1);
     // "GIRO+" first (BG01 without a receipt is left out; BG05's sum is zero: no
     // subtotal, the group number stays), then the "GIRO-" rows by number.
@@ -224,11 +233,13 @@ TEST_F(GiroRep2Test, UseByGiroGroupsPerNumberAndShowsReceiptRowsAsZero) {
 
 TEST_F(GiroRep2Test, UseByReceiptSpreadsheet) {
     rows(kUse);
-    ASSERT_TRUE(reports::giro::lbg1_open(false));
+    const std::optional<reports::giro::GiroTables> opened = reports::giro::lbg1_open(false);
+    ASSERT_TRUE(opened);
+    const reports::giro::GiroTables& t = *opened;
     reports::giro::UseParams p = march();
     p.company = "01";
     sheet::Workbook wb(dir.path(), "lbg1.xlsx");
-    reports::giro::lbg1_sheet(p, wb);
+    reports::giro::lbg1_sheet(t, p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     const std::string out = sheet_dump(wb.path(), 9, "I5 A12");
     EXPECT_EQ(out,
@@ -249,12 +260,14 @@ TEST_F(GiroRep2Test, UseByReceiptSpreadsheet) {
 
 TEST_F(GiroRep2Test, UseByCustomerSumsRunsOfOneGiroAndReceiptDate) {
     rows(kUse);
-    ASSERT_TRUE(reports::giro::lbg1rel_open());
+    const std::optional<reports::giro::GiroTables> opened = reports::giro::lbg1rel_open();
+    ASSERT_TRUE(opened);
+    const reports::giro::GiroTables& t = *opened;
     reports::giro::RelParams p;
     p.period.from = ymd("20240301");
     p.period.to = ymd("20240331");
     reports::RecordingSink rec;
-    reports::giro::lbg1rel_text(p, rec);
+    reports::giro::lbg1rel_text(t, p, rec);
     // C0001: BG03 received in February is out; BG01's three rows make one run (the
     // code from its last row); C0002: BG02.
     auto row = [](const char* d, const char* nomor, const char* rel, const char* name, const char* kd, const char* s) {
@@ -270,7 +283,7 @@ TEST_F(GiroRep2Test, UseByCustomerSumsRunsOfOneGiroAndReceiptDate) {
 
     p.customer = "C0002";
     reports::RecordingSink one;
-    reports::giro::lbg1rel_text(p, one);
+    reports::giro::lbg1rel_text(t, p, one);
     EXPECT_EQ(one.page(1).size(), 8u);
     EXPECT_EQ(one.page(1)[5], row("02-03-2024", "BG02", "C0002", "UD JAYA", "BG", "50,000"));
 }
@@ -304,9 +317,11 @@ TEST_F(GiroRep2Test, ReceivedByReceiptDateWithAProformaPerLine) {
     rows(kReceived);
     for (const char* pi : {"PI-1", "PI-2", "PI-3"}) add_giro_pi({{"NOMOR", "BG10"}, {"PRO_IN", pi}});
     add_giro_pi({{"NOMOR", "TR12"}, {"PRO_IN", "PI-9-0123456789ABC"}});
-    ASSERT_TRUE(reports::giro::lbg2_open(false));
+    const std::optional<reports::giro::GiroTables> opened = reports::giro::lbg2_open(false);
+    ASSERT_TRUE(opened);
+    const reports::giro::GiroTables& t = *opened;
     reports::RecordingSink rec;
-    reports::giro::lbg2_text(received_march(), rec);
+    reports::giro::lbg2_text(t, received_march(), rec);
     ASSERT_EQ(rec.pages(), 1);
     std::vector<std::string> want = {
         "DAFTAR PENERIMAAN GIRO ", "Periode : 01-03-2024 s/d 31-03-2024", ch(117),
@@ -329,14 +344,16 @@ TEST_F(GiroRep2Test, ReceivedByReceiptDateWithAProformaPerLine) {
     reports::giro::ReceiptParams p = received_march();
     p.lines = 2;
     reports::RecordingSink paged;
-    reports::giro::lbg2_text(p, paged);
+    reports::giro::lbg2_text(t, p, paged);
     EXPECT_EQ(paged.pages(), 3);
     EXPECT_EQ(paged.page(2)[5], sp(91) + la("PI-3", 15));
 }
 
 TEST_F(GiroRep2Test, ReceivedSelectionByPrintedChoiceAndPrefixes) {
     rows(kReceived);
-    ASSERT_TRUE(reports::giro::lbg2_open(false));
+    const std::optional<reports::giro::GiroTables> opened = reports::giro::lbg2_open(false);
+    ASSERT_TRUE(opened);
+    const reports::giro::GiroTables& t = *opened;
     struct Case {
         const char *printed, *company, *branch, *account, *customer, *total;
     } cases[] = {
@@ -357,7 +374,7 @@ TEST_F(GiroRep2Test, ReceivedSelectionByPrintedChoiceAndPrefixes) {
         p.account = c.account;
         p.customer = c.customer;
         reports::RecordingSink rec;
-        reports::giro::lbg2_text(p, rec);
+        reports::giro::lbg2_text(t, p, rec);
         EXPECT_EQ(rec.page(1).back(), sp(30) + "** T O T A L ** " + ra(c.total, 18))
             << "printed '" << c.printed << "' company " << c.company << " branch " << c.branch << " account "
             << c.account;
@@ -367,11 +384,13 @@ TEST_F(GiroRep2Test, ReceivedSelectionByPrintedChoiceAndPrefixes) {
 TEST_F(GiroRep2Test, ReceivedSpreadsheetGivesEachProformaARow) {
     rows(kReceived);
     for (const char* pi : {"PI-1", "PI-2", "PI-3"}) add_giro_pi({{"NOMOR", "BG10"}, {"PRO_IN", pi}});
-    ASSERT_TRUE(reports::giro::lbg2_open(false));
+    const std::optional<reports::giro::GiroTables> opened = reports::giro::lbg2_open(false);
+    ASSERT_TRUE(opened);
+    const reports::giro::GiroTables& t = *opened;
     reports::giro::ReceiptParams p = received_march();
     p.branch = "SBY";
     sheet::Workbook wb(dir.path(), "lbg2.xlsx");
-    reports::giro::lbg2_sheet(p, wb);
+    reports::giro::lbg2_sheet(t, p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     EXPECT_EQ(sheet_dump(wb.path(), 11, "D5 F5 A1"),
               "DAFTAR PENERIMAAN GIRO         (SURABAYA)||||||||||\n"
@@ -397,11 +416,13 @@ TEST_F(GiroRep2Test, ReceivedSpreadsheetGivesEachProformaARow) {
 
 TEST_F(GiroRep2Test, DueListByDueDate) {
     rows(kReceived);
-    ASSERT_TRUE(reports::giro::lbg2_open(true));
+    const std::optional<reports::giro::GiroTables> opened = reports::giro::lbg2_open(true);
+    ASSERT_TRUE(opened);
+    const reports::giro::GiroTables& t = *opened;
     reports::giro::ReceiptParams p = received_march();
     p.company = "01";
     reports::RecordingSink rec;
-    reports::giro::lbg3_text(p, rec);
+    reports::giro::lbg3_text(t, p, rec);
     std::vector<std::string> want = {
         "DAFTAR GIRO JATUH TEMPO ", "Periode : 01-03-2024 s/d 31-03-2024", ch(97) + "01==",
         "NO.  TG. TERIMA NOMOR GIRO           TG. TEMPO           NOMINAL KETERANGAN           ACCOUNT    KODE",
@@ -415,20 +436,22 @@ TEST_F(GiroRep2Test, DueListByDueDate) {
 }
 
 // The account recap of March and April over the received giros, `lines` a page.
-reports::RecordingSink account_recap(int lines) {
+reports::RecordingSink account_recap(const reports::giro::GiroTables& t, int lines) {
     reports::giro::RecapParams p;
     p.period.from = ymd("20240301");
     p.period.to = ymd("20240430");
     p.lines = lines;
     reports::RecordingSink rec;
-    reports::giro::lbg4_lines(p, rec);
+    reports::giro::lbg4_lines(t, p, rec);
     return rec;
 }
 
 TEST_F(GiroRep2Test, RecapPerAccountSplitsByClass) {
     rows(kReceived);
-    ASSERT_TRUE(reports::giro::lbg4_open());
-    const reports::RecordingSink rec = account_recap(50);
+    const std::optional<reports::giro::GiroTables> opened = reports::giro::lbg4_open();
+    ASSERT_TRUE(opened);
+    const reports::giro::GiroTables& t = *opened;
+    const reports::RecordingSink rec = account_recap(t, 50);
     auto row = [](const char* no, const char* acc, const char* name, const char* t, const char* g, const char* tr,
                   const char* c) {
         return ra(no, 3) + " " + la(acc, 10) + " " + la(name, 35) + ra(t, 19) + ra(g, 19) + ra(tr, 19) + ra(c, 19);
@@ -451,8 +474,10 @@ TEST_F(GiroRep2Test, RecapPerAccountSplitsByClass) {
 // One account a page: each page repeats the heading and closes with the running total.
 TEST_F(GiroRep2Test, RecapPagesCarryTheRunningTotal) {
     rows(kReceived);
-    ASSERT_TRUE(reports::giro::lbg4_open());
-    const reports::RecordingSink rec = account_recap(1);
+    const std::optional<reports::giro::GiroTables> opened = reports::giro::lbg4_open();
+    ASSERT_TRUE(opened);
+    const reports::giro::GiroTables& t = *opened;
+    const reports::RecordingSink rec = account_recap(t, 1);
     ASSERT_EQ(rec.pages(), 2);
     const char* totals[2][4] = {{"1,020,000.00", "1,000,000.00", "0.00", "0.00"},
                                 {"1,365,000.00", "1,000,000.00", "300,000.00", "40,000.00"}};
@@ -473,13 +498,15 @@ TEST_F(GiroRep2Test, RecapPagesCarryTheRunningTotal) {
 
 TEST_F(GiroRep2Test, UsePerGiroAndAccount) {
     rows(kReceived);
-    ASSERT_TRUE(reports::giro::regr_open());
+    const std::optional<reports::giro::GiroTables> opened = reports::giro::regr_open();
+    ASSERT_TRUE(opened);
+    const reports::giro::GiroTables& t = *opened;
     reports::giro::RegrParams p;
     p.account = "111";
     p.period.from = ymd("20240301");
     p.period.to = ymd("20240331");
     reports::RecordingSink rec;
-    reports::giro::regr_text(p, rec);
+    reports::giro::regr_text(t, p, rec);
     auto row = [](const char* d, const char* nomor, const char* n, const char* u, const char* s, const char* acc) {
         return std::string(d) + " " + la(nomor, 20) + ra(n, 17) + ra(u, 17) + ra(s, 17) + " " + la(acc, 10);
     };
@@ -498,7 +525,7 @@ TEST_F(GiroRep2Test, UsePerGiroAndAccount) {
     } cases[] = {{"", true}, {"111001", true}, {"222002", false}, {"999", false}};
     for (const Case& c : cases) {
         std::string code = c.code;
-        EXPECT_EQ(reports::giro::regr_account_ok(code), c.ok) << c.code;
+        EXPECT_EQ(reports::giro::regr_account_ok(*t.accounts, code), c.ok) << c.code;
     }
 }
 
@@ -532,10 +559,12 @@ std::vector<std::string> listed(const reports::RecordingSink& rec) {
 
 TEST_F(GiroRep2Test, ClearedListWithoutAccountShowsTheAccountColumns) {
     rows(kClear);
-    ASSERT_TRUE(reports::giro::lgr_open());
+    const std::optional<reports::giro::GiroTables> opened = reports::giro::lgr_open();
+    ASSERT_TRUE(opened);
+    const reports::giro::GiroTables& t = *opened;
     reports::RecordingSink rec;
     const reports::giro::ClearParams p = clear_march(true);
-    reports::giro::lgr_text(p, rec);
+    reports::giro::lgr_text(t, p, rec);
     EXPECT_EQ(reports::giro::lgr_width(p), 150);
     auto row = [](const char* no, const char* nomor, const char* in, const char* cair, const char* tempo,
                   const char* amount, const char* rel, const char* name, const char* acc, const char* desc) {
@@ -557,7 +586,9 @@ TEST_F(GiroRep2Test, ClearedListWithoutAccountShowsTheAccountColumns) {
 
 TEST_F(GiroRep2Test, ClearedAndUnclearedSelection) {
     rows(kClear);
-    ASSERT_TRUE(reports::giro::lgr_open());
+    const std::optional<reports::giro::GiroTables> opened = reports::giro::lgr_open();
+    ASSERT_TRUE(opened);
+    const reports::giro::GiroTables& t = *opened;
     struct Case {
         bool cleared;
         const char *branch, *customer, *account;
@@ -578,7 +609,7 @@ TEST_F(GiroRep2Test, ClearedAndUnclearedSelection) {
         p.account = c.account;
         p.voucher = c.voucher;
         reports::RecordingSink rec;
-        reports::giro::lgr_text(p, rec);
+        reports::giro::lgr_text(t, p, rec);
         EXPECT_EQ(listed(rec), c.nomors) << c.cleared << c.branch << c.customer << c.account << c.voucher;
     }
     // A range of 2007 lists nothing as cleared even though L1 was cleared in it.
@@ -586,19 +617,21 @@ TEST_F(GiroRep2Test, ClearedAndUnclearedSelection) {
     old.period.from = ymd("20071201");
     old.period.to = ymd("20240305");
     reports::RecordingSink rec;
-    reports::giro::lgr_text(old, rec);
+    reports::giro::lgr_text(t, old, rec);
     EXPECT_EQ(listed(rec), std::vector<std::string>{});
 }
 
 TEST_F(GiroRep2Test, ClearedListWithAnAccountIsNarrowAndItsTitleEndsInAComma) {
     rows(kClear);
-    ASSERT_TRUE(reports::giro::lgr_open());
+    const std::optional<reports::giro::GiroTables> opened = reports::giro::lgr_open();
+    ASSERT_TRUE(opened);
+    const reports::giro::GiroTables& t = *opened;
     reports::giro::ClearParams p = clear_march(true);
     p.account = "111";
     p.branch = "SBY";
     p.customer = "C0001";
     reports::RecordingSink rec;
-    reports::giro::lgr_text(p, rec);
+    reports::giro::lgr_text(t, p, rec);
     EXPECT_EQ(reports::giro::lgr_width(p), 108);
     const auto& page = rec.page(1);
     EXPECT_EQ(page[0], "GIRO CAIR Tg : 01-03-2024 s/d 31-03-2024, Relasi : C0001    ");
@@ -610,11 +643,13 @@ TEST_F(GiroRep2Test, ClearedListWithAnAccountIsNarrowAndItsTitleEndsInAComma) {
 
 TEST_F(GiroRep2Test, UnclearedSpreadsheetLeavesAnEmptyDateEmpty) {
     rows(kClear);
-    ASSERT_TRUE(reports::giro::lgr_open());
+    const std::optional<reports::giro::GiroTables> opened = reports::giro::lgr_open();
+    ASSERT_TRUE(opened);
+    const reports::giro::GiroTables& t = *opened;
     reports::giro::ClearParams p = clear_march(false);
     p.voucher = true;
     sheet::Workbook wb(dir.path(), "lgr.xlsx");
-    reports::giro::lgr_sheet(p, wb);
+    reports::giro::lgr_sheet(t, p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     EXPECT_EQ(sheet_dump(wb.path(), 11, "I5 I7 H7"),
               "GIRO BELUM CAIR Tg : 01-03-2024 s/d 31-03-2024, Relasi :          ||||||||||\n"
@@ -656,9 +691,11 @@ namespace {
 TEST_F(GiroRep2Test, UseByReceiptClosesTheLastGroupAtTheEndOfTheRange) {
     rows({{"GIRO-", "BG01", "SBY", "T000001", "C0001", "", "20240330", "20240301", "BG", "0", "1500", "01", "N-1", ""},
           {"GIRO-", "BG01", "SBY", "T000001", "C0001", "", "20240402", "20240301", "BG", "0", "2500", "01", "N-2", ""}});
-    ASSERT_TRUE(reports::giro::lbg1_open(false));
+    const std::optional<reports::giro::GiroTables> opened = reports::giro::lbg1_open(false);
+    ASSERT_TRUE(opened);
+    const reports::giro::GiroTables& t = *opened;
     reports::RecordingSink rec;
-    reports::giro::lbg1_text(march(), rec);
+    reports::giro::lbg1_text(t, march(), rec);
     const auto& page = rec.page(1);
     ASSERT_EQ(page.size(), 5u + 1 + 3 + 2);
     EXPECT_EQ(page[7], sp(19) + "** sub total TT ** T000001" + sp(59) + ra("1,500.00", 18));
@@ -698,14 +735,16 @@ TEST_F(GiroRep2Test, UseAndClearedListsFollowTheIndexOrderNotTheRecordOrder) {
           {"GIRO+", "L9", "SBY", "", "C0001", "111001", "20240310", "20240301", "GIRO", "9", "0", "01", "", "20240312"},
           {"GIRO+", "L8", "SBY", "", "C0002", "222002", "20240310", "20240301", "GIRO", "8", "0", "01", "", "20240312"},
           {"GIRO+", "L8", "B201", "", "C0001", "111001", "20240310", "20240301", "GIRO", "80", "0", "02", "", "20240313"}});
-    ASSERT_TRUE(reports::giro::lbg1_open(false));
-    storage::WorkArea& g = data::ws().area("GIRO");
+    const std::optional<reports::giro::GiroTables> opened = reports::giro::lbg1_open(false);
+    ASSERT_TRUE(opened);
+    const reports::giro::GiroTables& t = *opened;
+    storage::WorkArea& g = *t.giros;
     g.go_to(4);
     g.lock_record();
     g.delete_record();
     g.unlock_record();
     reports::RecordingSink use;
-    reports::giro::lbg1_text(march(), use);
+    reports::giro::lbg1_text(t, march(), use);
     std::vector<std::string> want = {"REALISASI GIRO, RELASI :          ",
                                      "Periode : 01-03-2024 s/d 31-03-2024", ch(122), kUseHead1, ch(122)};
     want.push_back(use_row("1", "07-03-2024", "T000006", "BG06", "BG", "N-5", "C0002", "UD JAYA", "50.00"));
@@ -718,9 +757,10 @@ TEST_F(GiroRep2Test, UseAndClearedListsFollowTheIndexOrderNotTheRecordOrder) {
     EXPECT_EQ(use.page(1), want);
     data::close_all();
 
-    ASSERT_TRUE(reports::giro::lgr_open());
+    const std::optional<reports::giro::GiroTables> reopened = reports::giro::lgr_open();
+    ASSERT_TRUE(reopened);
     reports::RecordingSink cleared;
-    reports::giro::lgr_text(clear_march(true), cleared);
+    reports::giro::lgr_text(*reopened, clear_march(true), cleared);
     // NOMOR, then KDCB: L8 of B201 before L8 of SBY, both before L9.
     EXPECT_EQ(listed(cleared), (std::vector<std::string>{"L8", "L8", "L9"}));
     const auto lines = cleared.all_lines();
@@ -746,14 +786,16 @@ TEST_F(GiroRep2Test, UseListNamesAreTheLookUpsOfTheirCodes) {
           {"GIRO-", "BG03", "SBY", "T000003", "C0003", "", "20240307", "20240301", "BG", "0", "300", "01", "N-3", ""},
           {"GIRO-", "BG04", "SBY", "T000004", "C0004", "", "20240308", "20240301", "BG", "0", "400", "01", "N-4", ""},
           {"GIRO-", "BG05", "SBY", "T000005", "C0009", "", "20240309", "20240301", "BG", "0", "500", "01", "N-5", ""}});
-    ASSERT_TRUE(reports::giro::lbg1_open(false));
+    const std::optional<reports::giro::GiroTables> opened = reports::giro::lbg1_open(false);
+    ASSERT_TRUE(opened);
+    const reports::giro::GiroTables& t = *opened;
     storage::WorkArea& rel = data::ws().area("RELASI");
     rel.go_to(5);
     rel.lock_record();
     rel.delete_record();
     rel.unlock_record();
     reports::RecordingSink rec;
-    reports::giro::lbg1_text(march(), rec);
+    reports::giro::lbg1_text(t, march(), rec);
     int listed = 0;
     for (const auto& l : rec.all_lines()) {
         if (l.size() < 104 || l[4] != ' ' || l.substr(7, 1) != "-") continue;
@@ -778,12 +820,14 @@ TEST_F(GiroRep2Test, UseByCustomerFollowsTheIndexOrderNotTheRecordOrder) {
           {"GIRO-", "BG03", "SBY", "T000004", "C0002", "", "20240303", "20240302", "BG", "0", "10", "01", "N-5", ""},
           {"GIRO-", "BG01", "SBY", "T000001", "C0001", "", "20240312", "20240310", "X2", "0", "30", "01", "N-6", ""},
           {"GIRO-", "BG03", "SBY", "T000004", "C0002", "", "20240303", "20240302", "BG", "0", "-10", "01", "N-7", ""}});
-    ASSERT_TRUE(reports::giro::lbg1rel_open());
+    const std::optional<reports::giro::GiroTables> opened = reports::giro::lbg1rel_open();
+    ASSERT_TRUE(opened);
+    const reports::giro::GiroTables& t = *opened;
     reports::giro::RelParams p;
     p.period.from = ymd("20240301");
     p.period.to = ymd("20240331");
     reports::RecordingSink rec;
-    reports::giro::lbg1rel_text(p, rec);
+    reports::giro::lbg1rel_text(t, p, rec);
     auto row = [](const char* d, const char* nomor, const char* rel, const char* name, const char* kd, const char* s) {
         return std::string(d) + " " + la(nomor, 20) + " " + la(rel, 9) + " " + la(name, 30) + " " + kd + ra(s, 15);
     };
@@ -805,30 +849,35 @@ TEST_F(GiroRep2Test, UseAndClearedListsAreTheSameWhenTheirRowsSpill) {
     rows({{"GIRO-", "BG02", "SBY", "T000007", "C0009", "", "20240302", "20240301", "BG", "0", "25", "01", "N-9", ""},
           {"GIRO-", "BG01", "SBY", "T000001", "C0001", "", "20240304", "20240301", "BG", "0", "5", "01", "N-8", ""},
           {"GIRO+", "L0", "SBY", "", "C0009", "999999", "20240311", "20240301", "GIRO", "3", "0", "01", "", "20240314"}});
-    using Build = std::function<void(reports::Sink&)>;
+    using Tables = reports::giro::GiroTables;
+    using Build = std::function<void(const Tables&, reports::Sink&)>;
     const reports::giro::UseParams use = march();
     reports::giro::RelParams rel;
     rel.period = use.period;
     const struct {
         const char* name;
-        std::function<bool()> open;
+        std::function<std::optional<Tables>()> open;
         Build build;
     } cases[] = {
-        {"LBG1", [] { return reports::giro::lbg1_open(false); }, [&](reports::Sink& s) { reports::giro::lbg1_text(use, s); }},
-        {"LBG11", [] { return reports::giro::lbg1_open(true); }, [&](reports::Sink& s) { reports::giro::lbg11_text(use, s); }},
-        {"LBG1REL", [] { return reports::giro::lbg1rel_open(); }, [&](reports::Sink& s) { reports::giro::lbg1rel_text(rel, s); }},
+        {"LBG1", [] { return reports::giro::lbg1_open(false); },
+         [&](const Tables& t, reports::Sink& s) { reports::giro::lbg1_text(t, use, s); }},
+        {"LBG11", [] { return reports::giro::lbg1_open(true); },
+         [&](const Tables& t, reports::Sink& s) { reports::giro::lbg11_text(t, use, s); }},
+        {"LBG1REL", [] { return reports::giro::lbg1rel_open(); },
+         [&](const Tables& t, reports::Sink& s) { reports::giro::lbg1rel_text(t, rel, s); }},
         {"LGR cleared", [] { return reports::giro::lgr_open(); },
-         [&](reports::Sink& s) { reports::giro::lgr_text(clear_march(true), s); }},
+         [&](const Tables& t, reports::Sink& s) { reports::giro::lgr_text(t, clear_march(true), s); }},
         {"LGR uncleared", [] { return reports::giro::lgr_open(); },
-         [&](reports::Sink& s) { reports::giro::lgr_text(clear_march(false), s); }},
+         [&](const Tables& t, reports::Sink& s) { reports::giro::lgr_text(t, clear_march(false), s); }},
     };
     for (const auto& c : cases) {
         std::vector<std::string> pages[2];
         for (int spill = 0; spill < 2; ++spill) {
             reports::giro::rep::set_row_budget(spill ? 8 : 0);
-            ASSERT_TRUE(c.open()) << c.name;
+            const std::optional<Tables> opened = c.open();
+            ASSERT_TRUE(opened) << c.name;
             reports::RecordingSink rec;
-            c.build(rec);
+            c.build(*opened, rec);
             pages[spill] = rec.all_lines();
             data::close_all();
         }
@@ -839,9 +888,10 @@ TEST_F(GiroRep2Test, UseAndClearedListsAreTheSameWhenTheirRowsSpill) {
     std::string books[2];
     for (int spill = 0; spill < 2; ++spill) {
         reports::giro::rep::set_row_budget(spill ? 8 : 0);
-        ASSERT_TRUE(reports::giro::lbg1_open(false));
+        const std::optional<Tables> opened = reports::giro::lbg1_open(false);
+        ASSERT_TRUE(opened);
         sheet::Workbook wb(dir.path(), "lbg1-" + std::to_string(spill) + ".xlsx");
-        reports::giro::lbg1_sheet(use, wb);
+        reports::giro::lbg1_sheet(*opened, use, wb);
         data::close_all();
         ASSERT_TRUE(wb.save()) << wb.message();
         books[spill] = sheet_dump(wb.path(), 9);

@@ -2,12 +2,14 @@
 // for other branches, on a small register whose figures were worked out by hand.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 #include "reports/sheet_cells.h"
 #include "reports/giro/giros_between_branches.h"
 #include "reports/giro/register_reports.h"
 #include "giro/giro_fixture.h"
+#include "books/giro_register.h"
 #include "books/ledger.h"
 #include "reports/kernel/sink.h"
 #include "sheet/workbook.h"
@@ -33,6 +35,13 @@ storage::Date d(int y, int m, int dd) { return *storage::Date::from_ymd(y, m, dd
 
 class GiroRepTest : public Giro2Test {
 protected:
+    // Opens the giro reports' tables into `tables`.
+    bool open() {
+        const std::optional<reports::giro::GiroTables> opened = reports::giro::girorep_open();
+        if (opened) tables = *opened;
+        return opened.has_value();
+    }
+    reports::giro::GiroTables tables;
     void SetUp() override {
         Giro2Test::SetUp();
         books::create_table(data, books::piutang_layout());
@@ -70,7 +79,7 @@ protected:
         p("C0001", "20250802", "INV1", "PIUT-", "BG GIRO", "BG003", "0", "100000");
         p("C0001", "20250802", "INV1", "PIUT-", "BG GIRO", "BG005", "0", "60000");
         p("C0002", "20250718", "INV2", "PIUT-", "BG GIRO", "BG001", "0", "150000");
-        ASSERT_TRUE(reports::giro::girorep_open());
+        ASSERT_TRUE(open());
     }
     static std::vector<std::string> body(const reports::RecordingSink& rec, std::size_t skip, std::size_t tail = 2) {
         std::vector<std::string> all = rec.all_lines();
@@ -111,7 +120,7 @@ TEST_F(GiroRepTest, BalancePerNumberForABranchAndForAll) {
     p.cabang = "B203";
     p.per = d(2025, 7, 31);
     reports::RecordingSink rec;
-    reports::giro::sg1_text(p, rec);
+    reports::giro::sg1_text(tables, p, rec);
     ASSERT_EQ(rec.pages(), 1);
     const auto& page = rec.page(1);
     ASSERT_EQ(page.size(), 10u);
@@ -131,13 +140,13 @@ TEST_F(GiroRepTest, BalancePerNumberForABranchAndForAll) {
     // No branch: every row of the number counts.
     p.cabang = "";
     reports::RecordingSink all;
-    reports::giro::sg1_text(p, all);
+    reports::giro::sg1_text(tables, p, all);
     EXPECT_EQ(all.page(1)[6], saldo_line(1, "BG001", "C0001", "20-07-2025", "10-07-2025", "1,000,000.00",
                                          "300,000.00", "450,000.00", "250,000.00"));
     // On an earlier date only the rows received by then.
     p.per = d(2025, 7, 12);
     reports::RecordingSink early;
-    reports::giro::sg1_text(p, early);
+    reports::giro::sg1_text(tables, p, early);
     // BG004 was written off only on 20-07.
     EXPECT_EQ(body(early, 6),
               (std::vector<std::string>{saldo_line(1, "BG001", "C0001", "20-07-2025", "10-07-2025", "1,000,000.00",
@@ -151,12 +160,12 @@ TEST_F(GiroRepTest, ReturnBalanceSelectsByCustomerAndNumberPrefix) {
     p.kind = "RETR";
     p.per = d(2025, 7, 31);
     reports::RecordingSink rec;
-    reports::giro::sg1_text(p, rec);
+    reports::giro::sg1_text(tables, p, rec);
     EXPECT_EQ(rec.page(1)[0], "Saldo Nota Retur, Per Tanggal : 31-07-2025, Cabang : ");
     EXPECT_EQ(body(rec, 6).size(), 2u);
     p.relasi = "C0001";
     reports::RecordingSink one;
-    reports::giro::sg1_text(p, one);
+    reports::giro::sg1_text(tables, p, one);
     EXPECT_EQ(body(one, 6), (std::vector<std::string>{saldo_line(1, "RT001", "C0001", "10-07-2025", "10-07-2025",
                                                                  "50,000.00", "0.00", "20,000.00", "30,000.00")}));
     reports::giro::SaldoParams q;
@@ -164,7 +173,7 @@ TEST_F(GiroRepTest, ReturnBalanceSelectsByCustomerAndNumberPrefix) {
     q.per = d(2025, 7, 31);
     q.nomor = "BG003";
     reports::RecordingSink prefix;
-    reports::giro::sg1_text(q, prefix);
+    reports::giro::sg1_text(tables, q, prefix);
     ASSERT_EQ(body(prefix, 6).size(), 1u);
     EXPECT_EQ(words(body(prefix, 6)[0])[1], "BG003");
 }
@@ -174,7 +183,7 @@ TEST_F(GiroRepTest, BalanceSpreadsheetReadBack) {
     p.cabang = "B203";
     p.per = d(2025, 7, 31);
     sheet::Workbook wb(dir.path(), "saldo");
-    reports::giro::sg1_sheet(p, wb);
+    reports::giro::sg1_sheet(tables, p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     reportsfx::expect_book("SG1", dir.path(), wb.path());
     int status = 0;
@@ -198,7 +207,7 @@ TEST_F(GiroRepTest, MovementOfAPeriodWithOpeningBalance) {
     p.period.from = d(2025, 7, 11);
     p.period.to = d(2025, 7, 31);
     reports::RecordingSink rec;
-    reports::giro::sg12_text(p, rec);
+    reports::giro::sg12_text(tables, p, rec);
     const auto lines = body(rec, 6);
     // Giro5 order: kind group, number, date. BG001's first row is its use of 12-07 by
     // B203; the receipt (received 10-07) is the opening; the B201 rows are the other
@@ -213,14 +222,31 @@ TEST_F(GiroRepTest, MovementOfAPeriodWithOpeningBalance) {
                                                          "0", "0", "80,000", "0"}));
 }
 
+// The card's number check seeks under the kind group and leaves the register in the
+// order and on the record (or past the end) where the entry had it.
+TEST_F(GiroRepTest, NumberCheckLeavesTheRegisterWhereItWas) {
+    storage::WorkArea& g = *tables.giros;
+    g.set_order(books::GIRO2);
+    g.go_to(3);
+    EXPECT_TRUE(reports::giro::kgr_exists(g, "GIRO", "BG004"));
+    EXPECT_EQ(g.order(), books::GIRO2);
+    EXPECT_EQ(g.recno(), 3u);
+    g.go_bottom();
+    g.skip();
+    ASSERT_TRUE(g.eof());
+    EXPECT_TRUE(reports::giro::kgr_exists(g, "GIRO", "BG001"));
+    EXPECT_TRUE(g.eof());
+    EXPECT_EQ(g.order(), books::GIRO2);
+}
+
 TEST_F(GiroRepTest, CardOfOneNumberWithRunningBalance) {
     reports::giro::KartuParams p;
     p.nomor = "BG001";
-    EXPECT_TRUE(reports::giro::kgr_exists("GIRO", "BG001"));
-    EXPECT_FALSE(reports::giro::kgr_exists("RETR", "BG001"));
-    EXPECT_FALSE(reports::giro::kgr_exists("GIRO", "BG00"));
+    EXPECT_TRUE(reports::giro::kgr_exists(*tables.giros, "GIRO", "BG001"));
+    EXPECT_FALSE(reports::giro::kgr_exists(*tables.giros, "RETR", "BG001"));
+    EXPECT_FALSE(reports::giro::kgr_exists(*tables.giros, "GIRO", "BG00"));
     reports::RecordingSink rec;
-    reports::giro::kgr_text(p, rec);
+    reports::giro::kgr_text(tables, p, rec);
     ASSERT_EQ(rec.recorded().size(), 1u);
     EXPECT_EQ(rec.recorded()[0].detek[0], "BHN");
     EXPECT_EQ(rec.recorded()[0].detek[1], "C");
@@ -235,7 +261,7 @@ TEST_F(GiroRepTest, CardOfOneNumberWithRunningBalance) {
                                           ra("250,000.00", 17));
     p.cabang = "B201";
     reports::RecordingSink b201;
-    reports::giro::kgr_text(p, b201);
+    reports::giro::kgr_text(tables, p, b201);
     ASSERT_EQ(body(b201, 5).size(), 2u);
     EXPECT_EQ(body(b201, 5)[1].substr(111, 17), ra("-350,000.00", 17));
 }
@@ -245,7 +271,7 @@ TEST_F(GiroRepTest, CardSpreadsheetReadBack) {
     p.kind = "RETR";
     p.nomor = "RT001";
     sheet::Workbook wb(dir.path(), "kartu");
-    reports::giro::kgr_sheet(p, wb);
+    reports::giro::kgr_sheet(tables, p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     reportsfx::expect_book("KGR", dir.path(), wb.path());
     int status = 0;
@@ -270,7 +296,7 @@ TEST_F(GiroRepTest, AuditOfGiroUsePerCustomer) {
     p.period.from = d(2025, 7, 1);
     p.period.to = d(2025, 7, 31);
     reports::RecordingSink rec;
-    reports::giro::agr_text(p, rec);
+    reports::giro::agr_text(tables, p, rec);
     const auto all = rec.all_lines();
     ASSERT_EQ(all.size(), 8u);
     EXPECT_EQ(all[1], "PERODE : 01-07-2025 s/d 31-07-2025");
@@ -286,7 +312,7 @@ TEST_F(GiroRepTest, PartsPassedToOtherBranches) {
     p.period.from = d(2025, 7, 1);
     p.period.to = d(2025, 7, 31);
     reports::RecordingSink rec;
-    reports::giro::cblain_text(p, rec);
+    reports::giro::cblain_text(tables, p, rec);
     const auto lines = body(rec, 4);
     // Only BG001 has a counted part: 200,000 to B201; the part to B299 has no column
     // and leaves SISA alone; BG004's written-off part is not a passed part.
@@ -306,7 +332,7 @@ TEST_F(GiroRepTest, PartsPassedToOtherBranches) {
     // Uses on receipts of other branches: only invoices with a "PIUT+" row count.
     p.kind = reports::giro::BranchReport::Used;
     reports::RecordingSink used;
-    reports::giro::cblain_text(p, used);
+    reports::giro::cblain_text(tables, p, used);
     ASSERT_EQ(body(used, 4).size(), 1u);
     w = words(body(used, 4)[0]);
     EXPECT_EQ(w[6], "700,000");
@@ -315,7 +341,7 @@ TEST_F(GiroRepTest, PartsPassedToOtherBranches) {
     // Returns passed with "RETRC" rows.
     p.kind = reports::giro::BranchReport::Returns;
     reports::RecordingSink ret;
-    reports::giro::cblain_text(p, ret);
+    reports::giro::cblain_text(tables, p, ret);
     ASSERT_EQ(body(ret, 4).size(), 1u);
     w = words(body(ret, 4)[0]);
     EXPECT_EQ(w[1], "RT001");
@@ -331,7 +357,7 @@ TEST_F(GiroRepTest, PaymentsWithGirosReceivedBeforeTheCutOver) {
     p.period.from = d(2025, 7, 1);
     p.period.to = d(2025, 8, 31);
     reports::RecordingSink rec;
-    reports::giro::cblain_text(p, rec);
+    reports::giro::cblain_text(tables, p, rec);
     const auto lines = body(rec, 4);
     // BG003 received 31-07-2025 is listed, BG005 received 01-08-2025 is not.
     ASSERT_EQ(lines.size(), 2u);
@@ -350,9 +376,9 @@ TEST_F(GiroRepTest, PaymentsWithGirosReceivedBeforeTheCutOver) {
     data::close_all();
     add_giro({{"FORM", "GIRO-"}, {"NOMOR", "BG001"}, {"KDCB", "B201"}, {"TANGGAL", "20250711"}, {"KREDIT", "50000"},
               {"JURNAL", "INV1"}});
-    ASSERT_TRUE(reports::giro::girorep_open());
+    ASSERT_TRUE(open());
     reports::RecordingSink early;
-    reports::giro::cblain_text(p, early);
+    reports::giro::cblain_text(tables, p, early);
     const auto e = words(body(early, 4).at(0));
     EXPECT_EQ(std::vector<std::string>(e.begin() + 5, e.begin() + 8),
               (std::vector<std::string>{"1,000,000", "50,000", "650,000"}));
@@ -364,7 +390,7 @@ TEST_F(GiroRepTest, BouncedGirosOfThePeriod) {
     p.period.from = d(2025, 7, 1);
     p.period.to = d(2025, 7, 31);
     reports::RecordingSink rec;
-    reports::giro::cblain_text(p, rec);
+    reports::giro::cblain_text(tables, p, rec);
     const auto all = rec.all_lines();
     EXPECT_EQ(all[0], "DAFTAR GIRO KOSONG,Periode: 01-07-2025 s/d 31-07-2025");
     ASSERT_EQ(body(rec, 4).size(), 1u);
@@ -378,7 +404,7 @@ TEST_F(GiroRepTest, BranchSpreadsheetReadBack) {
     p.period.from = d(2025, 7, 1);
     p.period.to = d(2025, 7, 31);
     sheet::Workbook wb(dir.path(), "cblain");
-    reports::giro::cblain_sheet(p, wb);
+    reports::giro::cblain_sheet(tables, p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     int status = 0;
     const std::string out = testsupport::read_sheet(dir.path(), wb.path(),

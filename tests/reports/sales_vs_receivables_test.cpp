@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,8 +109,9 @@ protected:
 };
 
 TEST_F(PpjTest, ListsOnlyTheInvoicesWhoseRupiahsDiffer) {
-    ASSERT_TRUE(reports::sales::ppj_open(""));
-    auto rows = reports::sales::ppj_rows(ymd(2024, 3, 15), ymd(2024, 3, 31));
+    const std::optional<reports::sales::PpjTables> t = reports::sales::ppj_open("");
+    ASSERT_TRUE(t);
+    auto rows = reports::sales::ppj_rows(*t, ymd(2024, 3, 15), ymd(2024, 3, 31));
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0].invoice, "A2");
     EXPECT_EQ(rows[0].sales, storage::Decimal(900000, 2));
@@ -136,9 +138,10 @@ TEST_F(PpjTest, ListsOnlyTheInvoicesWhoseRupiahsDiffer) {
 }
 
 TEST_F(PpjTest, PagesCarryTheRunningTotals) {
-    ASSERT_TRUE(reports::sales::ppj_open(""));
+    const std::optional<reports::sales::PpjTables> t = reports::sales::ppj_open("");
+    ASSERT_TRUE(t);
     const auto start = ymd(2024, 3, 15), end = ymd(2024, 3, 31);
-    auto rows = reports::sales::ppj_rows(start, end);
+    auto rows = reports::sales::ppj_rows(*t, start, end);
     reports::RecordingSink out;
     reports::sales::ppj_text(start, end, rows, out);
     auto l = out.all_lines();
@@ -169,13 +172,14 @@ TEST_F(PpjTest, PageBreaksAfterFiftyLines) {
 }
 
 TEST_F(PpjTest, AddsTheMissingLedgerRow) {
-    ASSERT_TRUE(reports::sales::ppj_open(""));
-    auto c = reports::sales::genpiut_candidates(ymd(2024, 3, 15), ymd(2024, 3, 31));
+    const std::optional<reports::sales::PpjTables> t = reports::sales::ppj_open("");
+    ASSERT_TRUE(t);
+    auto c = reports::sales::genpiut_candidates(*t, ymd(2024, 3, 15), ymd(2024, 3, 31));
     ASSERT_EQ(c.size(), 1u);  // A5 only: A4 has a ledger row, the returns are no sales
     EXPECT_EQ(c[0].invoice, "A5");
     EXPECT_EQ(c[0].value, storage::Decimal(100000, 2));
-    ASSERT_TRUE(reports::sales::genpiut_add(c[0]));
-    storage::WorkArea& p = data::ws().area("PIUTANG");
+    ASSERT_TRUE(reports::sales::genpiut_add(*t, c[0]));
+    storage::WorkArea& p = *t->ledger;
     ASSERT_TRUE(p.seek("A5"));
     EXPECT_EQ(p.str("FORM"), "PIUT+");
     EXPECT_EQ(p.num("DEBET"), storage::Decimal(100000, 2));
@@ -183,26 +187,27 @@ TEST_F(PpjTest, AddsTheMissingLedgerRow) {
     EXPECT_EQ(p.date("CECKING"), ymd(2024, 4, 2));
     EXPECT_EQ(std::string(reports::rtrim(p.raw("KTR"))), "KET");
     EXPECT_EQ(std::string(reports::rtrim(p.raw("KDCB"))), "K1");
-    EXPECT_TRUE(reports::sales::genpiut_candidates(ymd(2024, 3, 15), ymd(2024, 3, 31)).empty());
+    EXPECT_TRUE(reports::sales::genpiut_candidates(*t, ymd(2024, 3, 15), ymd(2024, 3, 31)).empty());
     // the comparison now finds it in the ledger
-    for (const auto& r : reports::sales::ppj_rows(ymd(2024, 3, 15), ymd(2024, 3, 31))) EXPECT_NE(r.invoice, "A5");
+    for (const auto& r : reports::sales::ppj_rows(*t, ymd(2024, 3, 15), ymd(2024, 3, 31))) EXPECT_NE(r.invoice, "A5");
 }
 
 // The ledger row added for an invoice sold at a carton price carries the unit value,
 // so the comparison then lists that invoice with the carton value against it.
 TEST_F(PpjTest, AddedRowForACartonPriceIsValuedOnUnitsAndStaysListed) {
-    ASSERT_TRUE(reports::sales::ppj_open(""));
+    const std::optional<reports::sales::PpjTables> t = reports::sales::ppj_open("");
+    ASSERT_TRUE(t);
     const auto start = ymd(2024, 5, 1), end = ymd(2024, 5, 31);
-    auto c = reports::sales::genpiut_candidates(start, end);
+    auto c = reports::sales::genpiut_candidates(*t, start, end);
     ASSERT_EQ(c.size(), 1u);
     EXPECT_EQ(c[0].invoice, "A8");
     EXPECT_EQ(c[0].value, storage::Decimal(245000, 2));  // 24 × 100 + 1 × 50
-    ASSERT_TRUE(reports::sales::genpiut_add(c[0]));
-    storage::WorkArea& p = data::ws().area("PIUTANG");
+    ASSERT_TRUE(reports::sales::genpiut_add(*t, c[0]));
+    storage::WorkArea& p = *t->ledger;
     ASSERT_TRUE(p.seek("A8"));
     EXPECT_EQ(p.num("DEBET"), storage::Decimal(245000, 2));
-    EXPECT_TRUE(reports::sales::genpiut_candidates(start, end).empty());
-    auto rows = reports::sales::ppj_rows(start, end);
+    EXPECT_TRUE(reports::sales::genpiut_candidates(*t, start, end).empty());
+    auto rows = reports::sales::ppj_rows(*t, start, end);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].invoice, "A8");
     EXPECT_EQ(rows[0].sales, storage::Decimal(265000, 2));  // 2 × 1300 + 1 × 50
@@ -217,13 +222,14 @@ TEST_F(PpjTest, TwoWorkstationsAddingTheSameInvoiceAddOneRow) {
     auto child = [&]() -> pid_t {
         pid_t pid = fork();
         if (pid != 0) return pid;
-        if (!reports::sales::ppj_open("")) _exit(9);
-        auto c = reports::sales::genpiut_candidates(ymd(2024, 3, 15), ymd(2024, 3, 31));
+        const std::optional<reports::sales::PpjTables> t = reports::sales::ppj_open("");
+        if (!t) _exit(9);
+        auto c = reports::sales::genpiut_candidates(*t, ymd(2024, 3, 15), ymd(2024, 3, 31));
         if (c.size() != 1) _exit(8);
         char x = 'r';
         if (write(ready[1], &x, 1) != 1) _exit(7);
         if (read(go[0], &x, 1) != 1) _exit(6);
-        const bool added = reports::sales::genpiut_add(c[0]);
+        const bool added = reports::sales::genpiut_add(*t, c[0]);
         data::close_all();
         _exit(added ? 0 : 1);
     };
@@ -238,8 +244,9 @@ TEST_F(PpjTest, TwoWorkstationsAddingTheSameInvoiceAddOneRow) {
     for (int fd : {go[0], go[1], ready[0], ready[1]}) close(fd);
     ASSERT_TRUE(WIFEXITED(sa) && WIFEXITED(sb));
     EXPECT_EQ(WEXITSTATUS(sa) + WEXITSTATUS(sb), 1);  // one added, one found it there
-    ASSERT_TRUE(reports::sales::ppj_open(""));
-    storage::WorkArea& p = data::ws().area("PIUTANG");
+    const std::optional<reports::sales::PpjTables> t = reports::sales::ppj_open("");
+    ASSERT_TRUE(t);
+    storage::WorkArea& p = *t->ledger;
     int rows = 0;
     for (bool ok = p.seek("A5"); ok && !p.eof() && reports::rtrim(p.raw("NOTA")) == "A5"; p.skip()) ++rows;
     EXPECT_EQ(rows, 1);
@@ -256,8 +263,9 @@ TEST_F(PpjTest, FailedWriteAtEveryStepOfTheAddition) {
         for (const auto& e : std::filesystem::directory_iterator(keep))
             std::filesystem::copy_file(e.path(), std::filesystem::path(data) / e.path().filename(),
                                        std::filesystem::copy_options::overwrite_existing);
-        ASSERT_TRUE(reports::sales::ppj_open(""));
-        auto c = reports::sales::genpiut_candidates(ymd(2024, 3, 15), ymd(2024, 3, 31));
+        const std::optional<reports::sales::PpjTables> t = reports::sales::ppj_open("");
+        ASSERT_TRUE(t);
+        auto c = reports::sales::genpiut_candidates(*t, ymd(2024, 3, 15), ymd(2024, 3, 31));
         ASSERT_EQ(c.size(), 1u);
         int writes = 0;
         bool hit = false;
@@ -268,13 +276,14 @@ TEST_F(PpjTest, FailedWriteAtEveryStepOfTheAddition) {
         });
         keys({k::Enter});
         bool added = false;
-        EXPECT_NO_THROW(added = reports::sales::genpiut_add(c[0])) << n;
+        EXPECT_NO_THROW(added = reports::sales::genpiut_add(*t, c[0])) << n;
         storage::set_write_fault_hook({});
         data::close_all();
         EXPECT_EQ(added, !hit) << n;
-        ASSERT_TRUE(reports::sales::ppj_open(""));
+        const std::optional<reports::sales::PpjTables> again = reports::sales::ppj_open("");
+        ASSERT_TRUE(again);
         // Records in file order: one at most, and whole.
-        storage::WorkArea& p = data::ws().area("PIUTANG");
+        storage::WorkArea& p = *again->ledger;
         p.set_order(0);
         int rows = 0;
         for (p.go_top(); !p.eof(); p.skip()) {

@@ -9,6 +9,7 @@
 #include "books/giro_register.h"
 #include "books/ledger.h"
 #include "reports/kernel/kernel.h"
+#include "reports/kernel/open.h"
 #include "reports/kernel/pickers.h"
 #include "reports/kernel/spill.h"
 #include "sheet/workbook.h"
@@ -34,8 +35,6 @@ const Pic& number_pic() { static const Pic p("9999 "); return p; }
 
 // Clearing is counted only for giros due after the cut-over to this register.
 const Date kCutOver = Date::from_dtos("20071231").value_or(Date{});
-
-std::string account_name(std::string_view code) { return rep::account_name("account", code); }
 
 bool no_account(const ClearParams& p) { return reports::trim(p.account).empty(); }
 
@@ -66,9 +65,9 @@ static_assert(sizeof(GiroPlace) == kNomorWidth + kKdcbWidth + kTtWidth + 4);
 // The "GIRO+" rows of the list in FORM+NOMOR+KDCB+TT order (as Giro1 orders them), read
 // in record order and sorted within the report's budget.
 template <class Fn>
-void walk(const ClearParams& p, Fn&& fn) {
+void walk(const GiroTables& t, const ClearParams& p, Fn&& fn) {
     const rep::RowFilter filter({}, p.branch, p.customer, p.account);
-    storage::WorkArea& a = rep::giro_area();
+    storage::WorkArea& a = *t.giros;
     const rep::GiroReader reader(a);
     const rep::GiroCopier copier(a, {"NOMOR", "KDCB", "RELASI", "ACCOUNT", "TANGGAL", "TG_TERIMA", "TG_JURNAL", "DEBET"});
     const int f_form = a.field("FORM");
@@ -78,7 +77,7 @@ void walk(const ClearParams& p, Fn&& fn) {
     const bool gathered = reports::gather_whole({&a}, [&] {
         sorted = std::make_unique<reports::SortedSpill>(kKey + copier.size(), kKey, rep::row_budget());
         reports::SortedSpill& rows = *sorted;
-        rep::each_record([&](storage::WorkArea& g) {
+        rep::each_record(a, [&](storage::WorkArea& g) {
             if (g.raw(f_form) != kGiroPlus) return;
             reader.read(r);
             if (!p.voucher && rep::begins(r.ket, kClassVoucher)) return;
@@ -114,17 +113,20 @@ void walk(const ClearParams& p, Fn&& fn) {
 
 }  // namespace
 
-bool lgr_open() {
-    if (!reports::open_tables({{"RELASI", {"RELASI"}}, {"SETUP", {"SETUP"}}, {"mastacc", {"mastacc1"}, "account"}}))
-        return false;
-    if (open_giro(GIRO1)) return true;
+std::optional<GiroTables> lgr_open() {
+    GiroTables t;
+    if (!reports::open_areas({{&t.customers, "RELASI", {"RELASI"}},
+                              {&t.settings, "SETUP", {"SETUP"}},
+                              {&t.accounts, "mastacc", {"mastacc1"}, "account"}}))
+        return std::nullopt;
+    if ((t.giros = reports::open_register(GIRO1))) return t;
     data::close_all();
-    return false;
+    return std::nullopt;
 }
 
 int lgr_width(const ClearParams& p) { return no_account(p) ? 150 : 108; }
 
-void lgr_text(const ClearParams& p, reports::Sink& sink) {
+void lgr_text(const GiroTables& t, const ClearParams& p, reports::Sink& sink) {
     const bool wide = no_account(p);
     const std::size_t width = wide ? 149 : 107;
     Decimal total = kZero;
@@ -150,7 +152,8 @@ void lgr_text(const ClearParams& p, reports::Sink& sink) {
     Line ln;
     long n = 0;
     rep::NameCache customers, accounts;
-    walk(p, [&](const GiroRow& r) {
+    auto account_name = [&t](std::string_view code) { return rep::account_name(t.accounts, code); };
+    walk(t, p, [&](const GiroRow& r) {
         if (pager.rows() >= p.lines) pager.next_page();
         total += r.debet;
         ln.clear().num(Decimal(++n, 0), number_pic()).col(r.nomor, 20).blanks(1).date(r.tg_terima);
@@ -162,7 +165,7 @@ void lgr_text(const ClearParams& p, reports::Sink& sink) {
     pager.finish();
 }
 
-void lgr_sheet(const ClearParams& p, sheet::Workbook& wb) {
+void lgr_sheet(const GiroTables& t, const ClearParams& p, sheet::Workbook& wb) {
     wb.text(1, 1, title1(p));
     wb.text(2, 1, title2(p));
     const char* heads[] = {"NO",        "NOMOR GIRO", "CABANG",    "ACCOUNT", "DESCIP", "TG. INPUT",
@@ -175,7 +178,8 @@ void lgr_sheet(const ClearParams& p, sheet::Workbook& wb) {
     long n = 0;
     Decimal total = kZero;
     rep::NameCache customers, accounts;
-    walk(p, [&](const GiroRow& r) {
+    auto account_name = [&t](std::string_view code) { return rep::account_name(t.accounts, code); };
+    walk(t, p, [&](const GiroRow& r) {
         total += r.debet;
         wb.number(row, 1, static_cast<double>(++n));
         wb.text(row, 2, "'" + std::string(reports::rtrim(r.nomor)));
@@ -200,7 +204,9 @@ void lgr_sheet(const ClearParams& p, sheet::Workbook& wb) {
 }
 
 void LGR(bool cleared) {
-    if (!lgr_open()) return;
+    const std::optional<GiroTables> opened = lgr_open();
+    if (!opened) return;
+    const GiroTables& t = *opened;
     auto make = [](bool cleared) {
         reports::Screen<ClearParams> s(cleared ? "    LAPORAN GIRO CAIR    " : " LAPORAN GIRO BELUM CAIR ", 8, 25, 16, 54);
         s.line("   Cabang :").line("   Relasi :").line("  Account :").line("  Tanggal :").line("      s/d :");
@@ -222,17 +228,17 @@ void LGR(bool cleared) {
     };
     reports::Screen<ClearParams> screen = make(cleared);
     reports::Run<ClearParams> r;
-    r.build = [cleared](ClearParams p) {
+    r.build = [cleared, &t](ClearParams p) {
         p.cleared = cleared;
         reports::produce(reports::Output{
             .title = "Output laporan",
             .buttons = {"monitor", "excel"},
             .book_otherwise = true,
-            .pages = {.build = [&](reports::Sink& out) { return lgr_text(p, out), true; },
+            .pages = {.build = [&](reports::Sink& out) { return lgr_text(t, p, out), true; },
                       .width = lgr_width(p), .title = cleared ? "GIRO CAIR" : "GIRO BELUM CAIR", .fixed = 1,
                       .header_lines = 5},
             .book = {.stem = cleared ? "GIROCAIR" : "GIROBLM",
-                     .fill = [&](sheet::Workbook& wb) { return lgr_sheet(p, wb), true; },
+                     .fill = [&](sheet::Workbook& wb) { return lgr_sheet(t, p, wb), true; },
                      .progress = std::nullopt},
         });
     };

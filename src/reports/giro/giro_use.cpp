@@ -9,6 +9,7 @@
 #include "reports/giro/register_rows.h"
 #include "books/giro_register.h"
 #include "reports/kernel/kernel.h"
+#include "reports/kernel/open.h"
 #include "reports/kernel/pickers.h"
 #include "reports/kernel/spill.h"
 #include "screen/alert.h"
@@ -53,7 +54,9 @@ public:
 // The last group is closed at the end of the walk.
 class UseWalk {
 public:
-    UseWalk(UseOut& out, bool by_giro) : out_(out), by_giro_(by_giro) { names_.load_customers(); }
+    UseWalk(UseOut& out, bool by_giro, storage::WorkArea* customers) : out_(out), by_giro_(by_giro) {
+        names_.load_customers(customers);
+    }
     void before(const GiroRow& r) { before(key(r)); }
     // The same for a row not listed, known by its key alone.
     void before(std::string_view key) {
@@ -96,8 +99,7 @@ private:
 // left out (0), only closes a group (1) or is listed (2). Listed rows are held whole, the
 // others by their group field alone; each sorted within the budget, the two merged.
 template <class Pick>
-void sorted_use(UseWalk& w, std::size_t key, std::string_view group_field, Pick&& pick) {
-    storage::WorkArea& a = rep::giro_area();
+void sorted_use(storage::WorkArea& a, UseWalk& w, std::size_t key, std::string_view group_field, Pick&& pick) {
     rep::GiroCopier copier(a, {"TANGGAL", "TT", "NOMOR", "KET", "JURNAL", "RELASI", "KREDIT"});
     // A page shows two characters of KET and fifteen of JURNAL: the rows sorted are held
     // no longer.
@@ -112,7 +114,7 @@ void sorted_use(UseWalk& w, std::size_t key, std::string_view group_field, Pick&
     const bool gathered = reports::gather_whole({&a}, [&] {
         listed = std::make_unique<reports::SortedSpill>(key + copier.size(), key, rep::row_budget());
         others = std::make_unique<reports::SortedSpill>(key + group, key, rep::row_budget() / 4);
-        rep::each_record([&](storage::WorkArea& g) {
+        rep::each_record(a, [&](storage::WorkArea& g) {
             const int kind = pick(g, k.data());
             if (kind == 0) return;
             char* to = (kind == 2 ? listed : others)->add();
@@ -145,15 +147,15 @@ void sorted_use(UseWalk& w, std::size_t key, std::string_view group_field, Pick&
 // LBG1: rows in date order (as Giro6 orders them; one date in record order). The
 // "GIRO-" rows of the selection are listed; every row of the period closes a receipt's
 // group by its TT.
-void walk_by_receipt(const UseParams& p, UseOut& out) {
-    UseWalk w(out, false);
+void walk_by_receipt(const GiroTables& t, const UseParams& p, UseOut& out) {
+    UseWalk w(out, false, t.customers);
     const rep::RowFilter filter(p.company, p.branch, p.customer);
     const std::string first = p.period.from.dtos(), last = p.period.to.dtos();
-    storage::WorkArea& a = rep::giro_area();
+    storage::WorkArea& a = *t.giros;
     const rep::GiroReader reader(a);
     const int f_tanggal = a.field("TANGGAL"), f_form = a.field("FORM");
     // The date as a number (YYYYMMDD) and the record number, four bytes each.
-    sorted_use(w, 8, "TT", [&](storage::WorkArea& g, char* key) {
+    sorted_use(a, w, 8, "TT", [&](storage::WorkArea& g, char* key) {
         const std::string_view d = g.raw(f_tanggal);
         if (d < first || d > last) return 0;
         std::uint32_t day = 0;
@@ -168,16 +170,16 @@ void walk_by_receipt(const UseParams& p, UseOut& out) {
 // LBG11: rows of the kinds beginning with "GIRO" in FORM+NOMOR+KDCB+TT order (Giro1);
 // each closes a giro number's group, those of the period and selection with a receipt
 // are listed.
-void walk_by_giro(const UseParams& p, UseOut& out) {
-    UseWalk w(out, true);
+void walk_by_giro(const GiroTables& t, const UseParams& p, UseOut& out) {
+    UseWalk w(out, true, t.customers);
     const rep::RowFilter filter(p.company, p.branch, p.customer);
-    storage::WorkArea& a = rep::giro_area();
+    storage::WorkArea& a = *t.giros;
     const rep::GiroReader reader(a);
     const int f_form = a.field("FORM");
     GiroRow r;
     // FORM, NOMOR, KDCB, TT, the record number.
     constexpr std::size_t kForm = 5, kNomor = 20, kKdcb = 6, kTt = 7;
-    sorted_use(w, kForm + kNomor + kKdcb + kTt + 4, "NOMOR", [&](storage::WorkArea& g, char* key) {
+    sorted_use(a, w, kForm + kNomor + kKdcb + kTt + 4, "NOMOR", [&](storage::WorkArea& g, char* key) {
         if (!rep::begins(g.raw(f_form), "GIRO")) return 0;
         reader.read(r);
         reports::put_key(key, r.form, kForm);
@@ -355,13 +357,15 @@ void run_use(bool by_giro) {
         data::close_all();
         return;
     }
-    if (!lbg1_open(by_giro)) return;
+    const std::optional<GiroTables> opened = lbg1_open(by_giro);
+    if (!opened) return;
+    const GiroTables& t = *opened;
     reports::Screen<UseParams> screen = use_screen();
     reports::Run<UseParams> r;
-    r.build = [by_giro](const UseParams& p) {
+    r.build = [by_giro, &t](const UseParams& p) {
         const reports::PagesOut pages{.build = [&](reports::Sink& out) {
-                                          if (by_giro) lbg11_text(p, out);
-                                          else lbg1_text(p, out);
+                                          if (by_giro) lbg11_text(t, p, out);
+                                          else lbg1_text(t, p, out);
                                           return true;
                                       },
                                       .width = 125, .title = "PENGGUNAAN BG", .fixed = 40, .header_lines = 5};
@@ -373,7 +377,7 @@ void run_use(bool by_giro) {
             .book_button = 1,
             .pages_otherwise = true,
             .pages = pages,
-            .book = {.stem = "REALGR", .fill = [&](sheet::Workbook& wb) { return lbg1_sheet(p, wb), true; },
+            .book = {.stem = "REALGR", .fill = [&](sheet::Workbook& wb) { return lbg1_sheet(t, p, wb), true; },
                      .progress = std::nullopt},
         });
     };
@@ -383,34 +387,38 @@ void run_use(bool by_giro) {
 
 }  // namespace
 
-bool lbg1_open(bool by_giro) {
-    if (!reports::open_tables({{"RELASI", {"RELASI"}, "Relasi"}, {"SETUP", {"SETUP"}}, {"GENERAL", {"GENERAL"}}}))
-        return false;
-    if (open_giro(by_giro ? GIRO1 : GIRO6)) return true;
+std::optional<GiroTables> lbg1_open(bool by_giro) {
+    GiroTables t;
+    if (!reports::open_areas({{&t.customers, "RELASI", {"RELASI"}, "Relasi"},
+                              {&t.settings, "SETUP", {"SETUP"}},
+                              {&t.general, "GENERAL", {"GENERAL"}}}))
+        return std::nullopt;
+    if ((t.giros = reports::open_register(by_giro ? GIRO1 : GIRO6))) return t;
     data::close_all();
-    return false;
+    return std::nullopt;
 }
 
-void lbg1_text(const UseParams& p, reports::Sink& out) {
-    UseText t(p, out, false);
-    walk_by_receipt(p, t);
+void lbg1_text(const GiroTables& t, const UseParams& p, reports::Sink& out) {
+    UseText text(p, out, false);
+    walk_by_receipt(t, p, text);
 }
 
-void lbg1_sheet(const UseParams& p, sheet::Workbook& wb) {
+void lbg1_sheet(const GiroTables& t, const UseParams& p, sheet::Workbook& wb) {
     UseSheet s(p, wb);
-    walk_by_receipt(p, s);
+    walk_by_receipt(t, p, s);
 }
 
-void lbg11_text(const UseParams& p, reports::Sink& out) {
-    UseText t(p, out, true);
-    walk_by_giro(p, t);
+void lbg11_text(const GiroTables& t, const UseParams& p, reports::Sink& out) {
+    UseText text(p, out, true);
+    walk_by_giro(t, p, text);
 }
 
-bool lbg1rel_open() {
-    if (!reports::open_tables({{"RELASI", {"RELASI"}, "Relasi"}})) return false;
-    if (open_giro(GIRO7)) return true;
+std::optional<GiroTables> lbg1rel_open() {
+    GiroTables t;
+    if (!reports::open_areas({{&t.customers, "RELASI", {"RELASI"}, "Relasi"}})) return std::nullopt;
+    if ((t.giros = reports::open_register(GIRO7))) return t;
     data::close_all();
-    return false;
+    return std::nullopt;
 }
 
 namespace {
@@ -434,10 +442,10 @@ static_assert(sizeof(UsePick) == books::kRelasiWidth + books::kDateWidth + books
 // (FORM+RELASI+dtos(TG_TERIMA)+NOMOR), of the customers beginning with the one entered;
 // a run received in the period with a sum is a line. Rows received outside the period
 // make no line, so only those received in it are gathered.
-void lbg1rel_text(const RelParams& p, reports::Sink& out) {
-    RelText t(p, out);
+void lbg1rel_text(const GiroTables& t, const RelParams& p, reports::Sink& out) {
+    RelText text(p, out);
     const reports::Prefix customer(p.customer);
-    storage::WorkArea& a = rep::giro_area();
+    storage::WorkArea& a = *t.giros;
     const rep::GiroReader reader(a);
     const rep::GiroCopier copier(a, {"NOMOR", "RELASI", "TG_TERIMA", "KET", "KREDIT"});
     const int f_form = a.field("FORM"), f_relasi = a.field("RELASI");
@@ -446,7 +454,7 @@ void lbg1rel_text(const RelParams& p, reports::Sink& out) {
     const bool gathered = reports::gather_whole({&a}, [&] {
         sorted = std::make_unique<reports::SortedSpill>(sizeof(UsePick) + copier.size(), sizeof(UsePick),
                                                         rep::row_budget());
-        rep::each_record([&](storage::WorkArea& g) {
+        rep::each_record(a, [&](storage::WorkArea& g) {
             if (g.raw(f_form) != kGiroMinus || !customer.match(g.raw(f_relasi))) return;
             reader.read(r);
             if (r.tg_terima.empty() || r.tg_terima < p.period.from || r.tg_terima > p.period.to) return;
@@ -466,7 +474,7 @@ void lbg1rel_text(const RelParams& p, reports::Sink& out) {
     GiroRow first;
     Decimal sum = kZero;
     auto close = [&] {
-        if (in_run && sum != kZero) t.row(first.tg_terima, first.nomor, first.relasi, r.ket.substr(0, 2), sum);
+        if (in_run && sum != kZero) text.row(first.tg_terima, first.nomor, first.relasi, r.ket.substr(0, 2), sum);
     };
     while (const char* row = sorted->next()) {
         UsePick pick;
@@ -482,7 +490,7 @@ void lbg1rel_text(const RelParams& p, reports::Sink& out) {
         sum += r.kredit;
     }
     close();
-    t.finish();
+    text.finish();
 }
 
 void LBG1() { run_use(false); }
@@ -493,7 +501,9 @@ void LBG1REL() {
         data::close_all();
         return;
     }
-    if (!lbg1rel_open()) return;
+    const std::optional<GiroTables> opened = lbg1rel_open();
+    if (!opened) return;
+    const GiroTables& t = *opened;
     reports::Screen<RelParams> s = [] {
         reports::Screen<RelParams> s("     Realisasi Giro by Relasi     ", 9, 20, 14, 57);
         s.line("      Tg. Giro :").line("      s/d Tg.  :").line("      Relasi   :").line("      Brs/Hal  :");
@@ -506,8 +516,8 @@ void LBG1REL() {
         return s;
     }();
     reports::Run<RelParams> r;
-    r.build = [](const RelParams& p) {
-        reports::produce(reports::PagesOut{.build = [&](reports::Sink& out) { return lbg1rel_text(p, out), true; },
+    r.build = [&t](const RelParams& p) {
+        reports::produce(reports::PagesOut{.build = [&](reports::Sink& out) { return lbg1rel_text(t, p, out), true; },
                                            .width = 91,
                                            .title = "Realisasi Bg by Relasi",
                                            .fixed = 40,

@@ -7,6 +7,7 @@
 #include "reports/giro/giros_between_branches.h"
 #include "reports/giro/register_reports.h"
 #include "reports/giro/register_rows.h"
+#include "books/areas.h"
 #include "books/giro_register.h"
 #include "books/ledger.h"
 #include "reports/kernel/kernel.h"
@@ -53,25 +54,25 @@ struct LainRow {
 
 bool in_range(Date d, const LainParams& p) { return reports::within(d, p.period.from, p.period.to); }
 
-// A "PIUT+" row of the invoice in the ledger.
+// A "PIUT+" row of the invoice in the ledger (whose order and place are put back).
 bool normal_invoice(storage::WorkArea& a, std::string_view nota) {
     if (reports::trim(nota).empty()) return false;
-    const int keep = a.order();
+    const KeepPlace kept(a);
     a.set_order(books::PIUTANG3);
     const std::string key = data::pad(nota, books::kNotaWidth) + std::string(books::kPiutPlus);
     a.seek(key, true);
-    const bool found = !a.eof() && a.str("NOTA") + a.str("FORM") == key;
-    a.set_order(keep);
-    return found;
+    return !a.eof() && a.str("NOTA") + a.str("FORM") == key;
 }
 
-// A "GIRO+" row of the number and branch received before the cut-over date.
-bool COCOKGIRO(std::string_view nomor, std::string_view branch) {
+// A "GIRO+" row of the number and branch received before the cut-over date (the
+// register's order and place are put back).
+bool COCOKGIRO(storage::WorkArea& giros, std::string_view nomor, std::string_view branch) {
     const std::string key =
         std::string(kGiroPlus) + data::pad(nomor, books::kNomorWidth) + data::pad(branch, books::kKdcbWidth);
     bool ok = false;
+    const KeepPlace kept(giros);
     walk(
-        GIRO1, key, [&](const GiroRow& r) { return !ok && r.form + r.nomor + r.kdcb == key; },
+        giros, GIRO1, key, [&](const GiroRow& r) { return !ok && r.form + r.nomor + r.kdcb == key; },
         [&](const GiroRow& r) { ok = r.tg_terima < cblain_cutover(); });
     return ok;
 }
@@ -81,12 +82,14 @@ bool is_class(std::string_view ket) {
 }
 
 // The rows of the report in order.
-std::vector<LainRow> gather(const LainParams& p) {
-    // The ledger in PIUTANG6 order and the register by number, seen as one state of the
-    // tables: run again when a save came in between.
-    // The ledger girorep_open opened under its name, taken once for the whole gathering.
-    storage::WorkArea& ledger = data::ws().area("PIUTANG");
-    return reports::gathered_whole({&ledger, &rep::giro_area()}, [&]() -> std::vector<LainRow> {
+std::vector<LainRow> gather(const GiroTables& t, const LainParams& p) {
+    // The ledger in PIUTANG6 order, the register by number and the customers' names, seen
+    // as one state of the tables: run again when a save came in between.
+    storage::WorkArea& ledger = *t.ledger;
+    storage::WorkArea& giros = *t.giros;
+    std::vector<storage::WorkArea*> read{&ledger, &giros};
+    if (t.customers) read.push_back(t.customers);
+    return reports::gathered_whole(read, [&]() -> std::vector<LainRow> {
         std::vector<LainRow> out;
         const std::string branch(reports::trim(p.cabang));
         const bool returns = p.kind == BranchReport::Returns;
@@ -102,7 +105,7 @@ std::vector<LainRow> gather(const LainParams& p) {
                 const std::string ktr = l.str("KTR");
                 if (ktr.empty() || (ktr[0] != 'B' && ktr[0] != 'C')) continue;
                 const std::string nomor = l.str("NOMOR");
-                if (seen.count(nomor) || !COCOKGIRO(nomor, branch)) continue;
+                if (seen.count(nomor) || !COCOKGIRO(giros, nomor, branch)) continue;
                 seen.insert(nomor);
             }
             l.set_order(lkeep);
@@ -110,7 +113,8 @@ std::vector<LainRow> gather(const LainParams& p) {
         } else {
             std::set<std::string> seen;
             walk(
-                GIRO4, reports::dtos(p.period.from), [&](const GiroRow& r) { return r.tg_terima <= p.period.to; },
+                giros, GIRO4, reports::dtos(p.period.from),
+                [&](const GiroRow& r) { return r.tg_terima <= p.period.to; },
                 [&](const GiroRow& r) {
                     if (r.form != (returns ? kRetrPlus : kGiroPlus) || reports::trim(r.kdcb) != branch) return;
                     if (!returns && !is_class(r.ket)) return;
@@ -123,7 +127,7 @@ std::vector<LainRow> gather(const LainParams& p) {
             row.nomor = nomor;
             bool head = false;
             each_number(
-                GIRO2, nomor, [&](std::string_view key) { return key == nomor; },
+                giros, GIRO2, nomor, [&](std::string_view key) { return key == nomor; },
                 [&](const std::vector<GiroRow>& rows) {
                     for (const GiroRow& r : rows) {
                         if (r.form == plus && reports::trim(r.kdcb) == branch) {
@@ -160,10 +164,10 @@ std::vector<LainRow> gather(const LainParams& p) {
     });
 }
 
-std::vector<GiroRow> bounced(const LainParams& p) {
+std::vector<GiroRow> bounced(const GiroTables& t, const LainParams& p) {
     std::vector<GiroRow> out;
     walk(
-        GIRO6, reports::dtos(p.period.from), [&](const GiroRow& r) { return r.tanggal <= p.period.to; },
+        *t.giros, GIRO6, reports::dtos(p.period.from), [&](const GiroRow& r) { return r.tanggal <= p.period.to; },
         [&](const GiroRow& r) {
             if (starts(r.form, "GIRO") && reports::trim(r.kdcb) == "KOSONG") out.push_back(r);
         });
@@ -183,7 +187,7 @@ std::string heading(const LainParams& p) {
 
 std::string column_heading(int i) { return (i == 0 ? "Ke " : "ke ") + std::string(kColumns[static_cast<std::size_t>(i)]); }
 
-void bounced_text(const LainParams& p, reports::Sink& out) {
+void bounced_text(const GiroTables& t, const LainParams& p, reports::Sink& out) {
     const std::size_t width = static_cast<std::size_t>(cblain_width(p.kind));
     Decimal total(0, 2);
     Line ln;
@@ -202,7 +206,7 @@ void bounced_text(const LainParams& p, reports::Sink& out) {
         });
     pg.start();
     long n = 0;
-    for (const GiroRow& r : bounced(p)) {
+    for (const GiroRow& r : bounced(t, p)) {
         if (pg.rows() >= p.lines) pg.next_page();
         const Decimal v = r.kredit - r.debet;
         total += v;
@@ -217,10 +221,10 @@ void bounced_text(const LainParams& p, reports::Sink& out) {
 
 Date cblain_cutover() { return *Date::from_ymd(2025, 8, 1); }
 
-bool cblain_open(BranchReport kind) {
-    if (!girorep_open()) return false;
-    if (kind == BranchReport::Before) data::ws().area("PIUTANG").set_order(books::PIUTANG6);
-    return true;
+std::optional<GiroTables> cblain_open(BranchReport kind) {
+    std::optional<GiroTables> t = girorep_open();
+    if (t && kind == BranchReport::Before) t->ledger->set_order(books::PIUTANG6);
+    return t;
 }
 
 int cblain_width(BranchReport kind) {
@@ -228,9 +232,9 @@ int cblain_width(BranchReport kind) {
     return 4 + 20 + 1 + 10 + 1 + 23 + 16 * (kind == BranchReport::Before ? 4 : 2) + 14 * 24;
 }
 
-void cblain_text(const LainParams& p, reports::Sink& out) {
+void cblain_text(const GiroTables& t, const LainParams& p, reports::Sink& out) {
     if (p.kind == BranchReport::Bounced) {
-        bounced_text(p, out);
+        bounced_text(t, p, out);
         return;
     }
     const bool before = p.kind == BranchReport::Before;
@@ -272,7 +276,7 @@ void cblain_text(const LainParams& p, reports::Sink& out) {
         });
     pg.start();
     long n = 0;
-    for (const LainRow& r : gather(p)) {
+    for (const LainRow& r : gather(t, p)) {
         if (pg.rows() >= p.lines) pg.next_page();
         amount += r.amount;
         earlier += r.before;
@@ -286,7 +290,7 @@ void cblain_text(const LainParams& p, reports::Sink& out) {
     pg.finish();
 }
 
-void cblain_sheet(const LainParams& p, sheet::Workbook& wb) {
+void cblain_sheet(const GiroTables& t, const LainParams& p, sheet::Workbook& wb) {
     const bool before = p.kind == BranchReport::Before;
     const bool returns = p.kind == BranchReport::Returns;
     wb.text(1, 1, (before ? "DAFTAR PELUNASAN GIRO : " : returns ? "DAFTAR RETUR : " : "DAFTAR GIRO : ") +
@@ -306,7 +310,7 @@ void cblain_sheet(const LainParams& p, sheet::Workbook& wb) {
     long n = 0;
     std::array<Decimal, 24> tot{};
     Decimal amount(0, 2), six(0, 2);
-    for (const LainRow& r : gather(p)) {
+    for (const LainRow& r : gather(t, p)) {
         wb.number(row, 1, static_cast<double>(++n));
         wb.text(row, 2, std::string(reports::rtrim(r.nomor)));
         if (r.terima.empty()) wb.empty(row, 3);
@@ -335,7 +339,9 @@ void cblain_sheet(const LainParams& p, sheet::Workbook& wb) {
 namespace {
 
 void lain_entry(BranchReport kind) {
-    if (!cblain_open(kind)) return;
+    const std::optional<GiroTables> opened = cblain_open(kind);
+    if (!opened) return;
+    const GiroTables& t = *opened;
     const bool bounced_only = kind == BranchReport::Bounced;
     const char* title = bounced_only ? "DAFTAR GIRO KOSONG" : kind == BranchReport::Returns ? "DAFTAR RETUR" : "DAFTAR GIRO";
     reports::Screen<LainParams> s(title, 9, 20, 15, 60);
@@ -348,9 +354,9 @@ void lain_entry(BranchReport kind) {
     s.date(&LainParams::period, &reports::Period::to, row++, 38, "s/d :", 23);
     s.number(&LainParams::lines, row, 38, 55, "99", "Brs/Hal :", 23);
     reports::Run<LainParams> r;
-    r.build = [kind, bounced_only](LainParams p) {
+    r.build = [kind, bounced_only, &t](LainParams p) {
         p.kind = kind;
-        const reports::PagesOut pages{.build = [&](reports::Sink& out) { return cblain_text(p, out), true; },
+        const reports::PagesOut pages{.build = [&](reports::Sink& out) { return cblain_text(t, p, out), true; },
                                       .width = cblain_width(kind), .title = "GIRO CABANG LAIN",
                                       .progress = std::nullopt, .table = reports::PagesOut::Table{}};
         if (bounced_only) return reports::produce(pages);
@@ -360,7 +366,7 @@ void lain_entry(BranchReport kind) {
             .pages_button = 2,
             .book_button = 1,
             .pages = pages,
-            .book = {.stem = "CBLAIN", .fill = [&](sheet::Workbook& wb) { return cblain_sheet(p, wb), true; }},
+            .book = {.stem = "CBLAIN", .fill = [&](sheet::Workbook& wb) { return cblain_sheet(t, p, wb), true; }},
         });
     };
     reports::run_report(s, r);

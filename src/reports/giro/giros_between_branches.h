@@ -1,7 +1,9 @@
 #pragma once
 // The reports of giros and returns passed to other branches.
+#include <optional>
 #include <string>
 
+#include "reports/giro/giro_tables.h"
 #include "storage/date.h"
 #include "reports/kernel/period.h"
 
@@ -22,11 +24,13 @@ struct LainParams {
     reports::Period period;
     int lines = 55;
 };
-bool cblain_open(BranchReport kind);
+// The tables of the giro reports (girorep_open), the ledger in PIUTANG6 order for the
+// payments made before; nothing when one failed to open.
+std::optional<GiroTables> cblain_open(BranchReport kind);
 // Columns of a text line of the report.
 int cblain_width(BranchReport kind);
-void cblain_text(const LainParams& p, reports::Sink& out);
-void cblain_sheet(const LainParams& p, sheet::Workbook& wb);
+void cblain_text(const GiroTables& t, const LainParams& p, reports::Sink& out);
+void cblain_sheet(const GiroTables& t, const LainParams& p, sheet::Workbook& wb);
 // The cut-over date of the payments made with giros received earlier.
 storage::Date cblain_cutover();
 

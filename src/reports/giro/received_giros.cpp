@@ -5,8 +5,10 @@
 
 #include "reports/giro/received_giros.h"
 #include "reports/giro/register_rows.h"
+#include "books/areas.h"
 #include "books/giro_register.h"
 #include "reports/kernel/kernel.h"
+#include "reports/kernel/open.h"
 #include "reports/kernel/pickers.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
@@ -47,21 +49,20 @@ bool printed_match(std::string_view choice, std::string_view ket) {
 
 // The "GIRO+" rows of the selection in receipt-date (Giro4) or due-date (Giro6) order.
 template <class Fn>
-void walk_received(const ReceiptParams& p, bool by_due, Fn&& fn) {
+void walk_received(const GiroTables& t, const ReceiptParams& p, bool by_due, Fn&& fn) {
     const rep::RowFilter filter(p.company, p.branch, p.customer, p.account);
     const std::string printed(reports::trim(p.printed));
     rep::walk(
-        by_due ? GIRO6 : GIRO4, p.period.from.dtos(),
+        *t.giros, by_due ? GIRO6 : GIRO4, p.period.from.dtos(),
         [&](const GiroRow& r) { return (by_due ? r.tanggal : r.tg_terima) <= p.period.to; },
         [&](const GiroRow& r) {
             if (r.form == kGiroPlus && printed_match(printed, r.ket) && filter.match(r)) fn(r);
         });
 }
 
-// The proforma numbers of a giro (GIRO_PI in giro_pi1 order).
-std::vector<std::string> proformas(std::string_view nomor) {
+// The proforma numbers of a giro (GIRO_PI in giro_pi1 order; none when it is not open).
+std::vector<std::string> proformas(storage::WorkArea* pi, std::string_view nomor) {
     std::vector<std::string> v;
-    storage::WorkArea* pi = data::ws().find("GIRO_PI");
     if (!pi || reports::trim(nomor).empty()) return v;
     const std::string key = reports::fit(nomor, 20);
     const int fn = pi->field("NOMOR"), fp = pi->field("PRO_IN");
@@ -69,7 +70,7 @@ std::vector<std::string> proformas(std::string_view nomor) {
     return v;
 }
 
-void received_text(const ReceiptParams& p, reports::Sink& sink, bool by_due) {
+void received_text(const GiroTables& t, const ReceiptParams& p, reports::Sink& sink, bool by_due) {
     const std::size_t width = by_due ? 101 : 117;
     Decimal total = kZero;
     Line ln;
@@ -99,7 +100,7 @@ void received_text(const ReceiptParams& p, reports::Sink& sink, bool by_due) {
         pager.row(text);
     };
     long n = 0;
-    walk_received(p, by_due, [&](const GiroRow& r) {
+    walk_received(t, p, by_due, [&](const GiroRow& r) {
         total += r.debet;
         ln.clear().num(Decimal(++n, 0), number_pic()).date(r.tg_terima).blanks(1).col(r.nomor, 20);
         ln.blanks(1).date(r.tanggal).num(r.debet, nominal_pic()).col(r.ket, 20).blanks(1);
@@ -109,7 +110,7 @@ void received_text(const ReceiptParams& p, reports::Sink& sink, bool by_due) {
             return;
         }
         ln.blanks(1);
-        const std::vector<std::string> pro = proformas(r.nomor);
+        const std::vector<std::string> pro = proformas(t.proformas, r.nomor);
         if (!pro.empty()) ln.col(pro[0], 15);
         put(ln.view());
         for (std::size_t i = 1; i < pro.size(); ++i) {
@@ -142,12 +143,14 @@ reports::Screen<ReceiptParams> received_screen(bool by_due) {
 }
 
 void run_received(bool by_due) {
-    if (!lbg2_open(by_due)) return;
+    const std::optional<GiroTables> opened = lbg2_open(by_due);
+    if (!opened) return;
+    const GiroTables& t = *opened;
     reports::Screen<ReceiptParams> screen = received_screen(by_due);
     reports::Run<ReceiptParams> r;
-    r.build = [by_due](const ReceiptParams& p) {
+    r.build = [by_due, &t](const ReceiptParams& p) {
         if (by_due) {
-            reports::produce(reports::PagesOut{.build = [&](reports::Sink& out) { return lbg3_text(p, out), true; },
+            reports::produce(reports::PagesOut{.build = [&](reports::Sink& out) { return lbg3_text(t, p, out), true; },
                                                .width = 102,
                                                .title = "GIRO JATUH TEMPO",
                                                .fixed = 38,
@@ -158,10 +161,10 @@ void run_received(bool by_due) {
         reports::produce(reports::Output{
             .title = "Output laporan",
             .buttons = {"Monitor", "Excel", "batal"},
-            .pages = {.build = [&](reports::Sink& out) { return lbg2_text(p, out), true; },
+            .pages = {.build = [&](reports::Sink& out) { return lbg2_text(t, p, out), true; },
                       .width = 118, .title = "PENERIMAAN BG", .fixed = 38, .header_lines = 5,
                       .progress = std::nullopt},
-            .book = {.stem = "TERIMAGR", .fill = [&](sheet::Workbook& wb) { return lbg2_sheet(p, wb), true; }},
+            .book = {.stem = "TERIMAGR", .fill = [&](sheet::Workbook& wb) { return lbg2_sheet(t, p, wb), true; }},
         });
     };
     reports::run_report(screen, r);
@@ -178,29 +181,33 @@ shell::Lookup account_lookup(std::string alias) {
 
 }  // namespace
 
-bool lbg2_open(bool by_due) {
-    if (!reports::open_tables({{"SETUP", {"SETUP"}}, {"GENERAL", {"GENERAL"}}})) return false;
-    if (!open_giro(by_due ? GIRO6 : GIRO4)) {
+std::optional<GiroTables> lbg2_open(bool by_due) {
+    GiroTables t;
+    if (!reports::open_areas({{&t.settings, "SETUP", {"SETUP"}}, {&t.general, "GENERAL", {"GENERAL"}}}))
+        return std::nullopt;
+    if (!(t.giros = reports::open_register(by_due ? GIRO6 : GIRO4))) {
         data::close_all();
-        return false;
+        return std::nullopt;
     }
-    if (by_due) return true;
-    if (open_giro_pi(GIRO_PI1) && reports::open_tables({{"mastacc", {"mastacc1"}}})) return true;
+    if (by_due) return t;
+    if ((t.proformas = books::open_area(books::giro_pi_layout(), GIRO_PI1)) &&
+        reports::open_areas({{&t.accounts, "mastacc", {"mastacc1"}}}))
+        return t;
     data::close_all();
-    return false;
+    return std::nullopt;
 }
 
-void lbg2_text(const ReceiptParams& p, reports::Sink& out) {
-    reports::write_whole({data::ws().find("GIRO")}, out, [&] { received_text(p, out, false); });
+void lbg2_text(const GiroTables& t, const ReceiptParams& p, reports::Sink& out) {
+    reports::write_whole({t.giros}, out, [&] { received_text(t, p, out, false); });
 }
-void lbg3_text(const ReceiptParams& p, reports::Sink& out) {
-    reports::write_whole({data::ws().find("GIRO")}, out, [&] { received_text(p, out, true); });
+void lbg3_text(const GiroTables& t, const ReceiptParams& p, reports::Sink& out) {
+    reports::write_whole({t.giros}, out, [&] { received_text(t, p, out, true); });
 }
 
 namespace {
 
 // One try of lbg2_sheet (write_whole runs it again when a save came in between).
-void lbg2_sheet_try(const ReceiptParams& p, sheet::Workbook& wb) {
+void lbg2_sheet_try(const GiroTables& t, const ReceiptParams& p, sheet::Workbook& wb) {
     wb.text(1, 1, "DAFTAR PENERIMAAN GIRO " + shell::KETCABANG(p.branch));
     wb.text(2, 1, "Periode : " + p.period.from.dmy() + " s/d " + p.period.to.dmy());
     wb.font_size(1, 1, 2, 1, 12);
@@ -214,7 +221,7 @@ void lbg2_sheet_try(const ReceiptParams& p, sheet::Workbook& wb) {
     long n = 0;
     Decimal total = kZero;
     auto text = [](std::string_view s) { return "'" + std::string(reports::rtrim(s)); };
-    walk_received(p, false, [&](const GiroRow& r) {
+    walk_received(t, p, false, [&](const GiroRow& r) {
         total += r.debet;
         wb.number(row, 1, static_cast<double>(++n));
         wb.text(row, 2, text(r.nomor));
@@ -224,9 +231,9 @@ void lbg2_sheet_try(const ReceiptParams& p, sheet::Workbook& wb) {
         wb.number(row, 6, r.debet);
         wb.text(row, 7, std::string(reports::rtrim(r.ket)));
         wb.text(row, 8, text(r.account));
-        wb.text(row, 9, text(rep::account_name("mastacc", r.account)));
+        wb.text(row, 9, text(rep::account_name(t.accounts, r.account)));
         wb.text(row, 10, text(r.code_id));
-        const std::vector<std::string> pro = proformas(r.nomor);
+        const std::vector<std::string> pro = proformas(t.proformas, r.nomor);
         if (pro.empty()) ++row;
         for (const std::string& x : pro) wb.text(row++, 11, text(x));
     });
@@ -240,30 +247,31 @@ void lbg2_sheet_try(const ReceiptParams& p, sheet::Workbook& wb) {
 
 }  // namespace
 
-void lbg2_sheet(const ReceiptParams& p, sheet::Workbook& wb) {
-    reports::write_whole({data::ws().find("GIRO")}, wb, [&] { lbg2_sheet_try(p, wb); });
+void lbg2_sheet(const GiroTables& t, const ReceiptParams& p, sheet::Workbook& wb) {
+    reports::write_whole({t.giros}, wb, [&] { lbg2_sheet_try(t, p, wb); });
 }
 
 // ---- LBG4 ---------------------------------------------------------------------------------
 
-bool lbg4_open() {
-    if (!reports::open_tables({{"mastacc", {"mastacc1"}, "account"}})) return false;
-    if (open_giro(GIRO4)) return true;
+std::optional<GiroTables> lbg4_open() {
+    GiroTables t;
+    if (!reports::open_areas({{&t.accounts, "mastacc", {"mastacc1"}, "account"}})) return std::nullopt;
+    if ((t.giros = reports::open_register(GIRO4))) return t;
     data::close_all();
-    return false;
+    return std::nullopt;
 }
 
 namespace {
 
 // One try of lbg4_lines (write_whole runs it again when a save came in between).
-void lbg4_lines_try(const RecapParams& p, reports::Sink& sink) {
+void lbg4_lines_try(const GiroTables& t, const RecapParams& p, reports::Sink& sink) {
     struct Sums {
         Decimal total{0, 2}, giro{0, 2}, transfer{0, 2}, cash{0, 2};
     };
     std::map<std::string, Sums> accounts;  // in code order
     int spin = 1;
     rep::walk(
-        GIRO4, p.period.from.dtos(), [&](const GiroRow& r) { return r.tg_terima <= p.period.to; },
+        *t.giros, GIRO4, p.period.from.dtos(), [&](const GiroRow& r) { return r.tg_terima <= p.period.to; },
         [&](const GiroRow& r) {
             if (r.form != kGiroPlus || reports::trim(r.account).empty()) return;
             (shell::TEST)(spin, 24, 13);
@@ -305,7 +313,7 @@ void lbg4_lines_try(const RecapParams& p, reports::Sink& sink) {
         run.transfer += s.transfer;
         run.cash += s.cash;
         ln.clear().num(Decimal(++n, 0), recap_no()).col(code, 10).blanks(1);
-        ln.col(rep::account_name("account", code), 35);
+        ln.col(rep::account_name(t.accounts, code), 35);
         ln.num(s.total, recap_pic()).num(s.giro, recap_pic()).num(s.transfer, recap_pic()).num(s.cash, recap_pic());
         pager.row(ln.view(), "C");
     }
@@ -314,12 +322,14 @@ void lbg4_lines_try(const RecapParams& p, reports::Sink& sink) {
 
 }  // namespace
 
-void lbg4_lines(const RecapParams& p, reports::Sink& sink) {
-    reports::write_whole({data::ws().find("GIRO")}, sink, [&] { lbg4_lines_try(p, sink); });
+void lbg4_lines(const GiroTables& t, const RecapParams& p, reports::Sink& sink) {
+    reports::write_whole({t.giros}, sink, [&] { lbg4_lines_try(t, p, sink); });
 }
 
 void LBG4() {
-    if (!lbg4_open()) return;
+    const std::optional<GiroTables> opened = lbg4_open();
+    if (!opened) return;
+    const GiroTables& t = *opened;
     reports::Screen<RecapParams> s = [] {
         reports::Screen<RecapParams> s("    REKAP PENERIMAAN GIRO    ", 9, 24, 13, 54);
         s.line("    PERIODE :").line("        s/d :").line("    Brs/Hal :");
@@ -330,8 +340,8 @@ void LBG4() {
         return s;
     }();
     reports::Run<RecapParams> r;
-    r.build = [](RecapParams p) {
-        reports::produce(reports::PagesOut{.build = [&](reports::Sink& out) { return lbg4_lines(p, out), true; },
+    r.build = [&t](RecapParams p) {
+        reports::produce(reports::PagesOut{.build = [&](reports::Sink& out) { return lbg4_lines(t, p, out), true; },
                                            .width = 126,
                                            .title = "RKAP GIRO",
                                            .progress = std::nullopt,
@@ -343,25 +353,25 @@ void LBG4() {
 
 // ---- REGR ---------------------------------------------------------------------------------
 
-bool regr_open() {
-    if (!reports::open_tables({{"mastacc", {"mastacc1"}, "account"}})) return false;
-    if (open_giro(GIRO5)) return true;
+std::optional<GiroTables> regr_open() {
+    GiroTables t;
+    if (!reports::open_areas({{&t.accounts, "mastacc", {"mastacc1"}, "account"}})) return std::nullopt;
+    if ((t.giros = reports::open_register(GIRO5))) return t;
     data::close_all();
-    return false;
+    return std::nullopt;
 }
 
-bool regr_account_ok(std::string& code) {
+bool regr_account_ok(storage::WorkArea& accounts, std::string& code) {
     if (!shell::ASK_CODE(code, account_lookup("account"))) return false;
     if (reports::trim(code).empty()) return true;
-    storage::WorkArea* a = data::ws().find("account");
-    return a && a->seek(reports::fit(code, 10)) && rep::begins(a->raw("JENIS"), "D");
+    return accounts.seek(reports::fit(code, 10)) && rep::begins(accounts.raw("JENIS"), "D");
 }
 
 // Runs of one giro number over the kinds beginning with "GIRO" (Giro5 order).
 namespace {
 
 // One try of regr_text (write_whole runs it again when a save came in between).
-void regr_text_try(const RegrParams& p, reports::Sink& sink) {
+void regr_text_try(const GiroTables& t, const RegrParams& p, reports::Sink& sink) {
     const reports::Prefix account(p.account);
     Decimal nominal_total = kZero, used_total = kZero;
     Line ln;
@@ -385,7 +395,7 @@ void regr_text_try(const RegrParams& p, reports::Sink& sink) {
         });
     pager.start();
     rep::each_number(
-        GIRO5, "GIRO", [](std::string_view key) { return rep::begins(key, "GIRO"); },
+        *t.giros, GIRO5, "GIRO", [](std::string_view key) { return rep::begins(key, "GIRO"); },
         [&](const std::vector<GiroRow>& rows) {
             const std::string& nomor = rows.front().nomor;
             const Date received = rows.front().tg_terima;
@@ -412,24 +422,28 @@ void regr_text_try(const RegrParams& p, reports::Sink& sink) {
 
 }  // namespace
 
-void regr_text(const RegrParams& p, reports::Sink& sink) {
-    reports::write_whole({data::ws().find("GIRO")}, sink, [&] { regr_text_try(p, sink); });
+void regr_text(const GiroTables& t, const RegrParams& p, reports::Sink& sink) {
+    reports::write_whole({t.giros}, sink, [&] { regr_text_try(t, p, sink); });
 }
 
 void REGR() {
-    if (!regr_open()) return;
-    reports::Screen<RegrParams> s = [] {
+    const std::optional<GiroTables> opened = regr_open();
+    if (!opened) return;
+    const GiroTables& t = *opened;
+    storage::WorkArea& accounts = *t.accounts;
+    reports::Screen<RegrParams> s = [&accounts] {
         reports::Screen<RegrParams> s("      Realisasi Giro         ", 9, 22, 13, 52);
         s.line("      Account :").line("   Tg. Terima :").line("      s/d Tg. :");
         s.colour("W+/B");
-        s.code(&RegrParams::account, 10, 39, 10).valid = shell::PICKER_VALID(regr_account_ok);
+        s.code(&RegrParams::account, 10, 39, 10).valid =
+            shell::PICKER_VALID([&accounts](std::string& code) { return regr_account_ok(accounts, code); });
         s.date(&RegrParams::period, &reports::Period::from, 11, 39);
         s.date(&RegrParams::period, &reports::Period::to, 12, 39);
         return s;
     }();
     reports::Run<RegrParams> r;
-    r.build = [](RegrParams p) {
-        reports::produce(reports::PagesOut{.build = [&](reports::Sink& out) { return regr_text(p, out), true; },
+    r.build = [&t](RegrParams p) {
+        reports::produce(reports::PagesOut{.build = [&](reports::Sink& out) { return regr_text(t, p, out), true; },
                                            .width = 94,
                                            .title = "GIRO JATUH TEMPO",
                                            .fixed = 38,

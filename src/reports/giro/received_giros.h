@@ -3,8 +3,10 @@
 // per giro and account.
 // The builders expect their tables open (the *_open routines) and write to a sink or
 // a workbook; the entry routines run the parameter screens.
+#include <optional>
 #include <string>
 
+#include "reports/giro/giro_tables.h"
 #include "reports/kernel/sink.h"
 #include "reports/kernel/period.h"
 #include "storage/date.h"
@@ -21,27 +23,31 @@ struct ReceiptParams {
     std::string printed = "G";  // "G" no vouchers, "V" vouchers only, else all
     int lines = 50;
 };
-// by_due false: by receipt date (Giro4, with GIRO_PI and mastacc); true: by due date (Giro6).
-bool lbg2_open(bool by_due);
-void lbg2_text(const ReceiptParams& p, reports::Sink& out);
-void lbg2_sheet(const ReceiptParams& p, sheet::Workbook& wb);
-void lbg3_text(const ReceiptParams& p, reports::Sink& out);
+// SETUP, GENERAL and GIRO; by_due false: by receipt date (Giro4, with GIRO_PI and
+// mastacc); true: by due date (Giro6).
+std::optional<GiroTables> lbg2_open(bool by_due);
+void lbg2_text(const GiroTables& t, const ReceiptParams& p, reports::Sink& out);
+void lbg2_sheet(const GiroTables& t, const ReceiptParams& p, sheet::Workbook& wb);
+void lbg3_text(const GiroTables& t, const ReceiptParams& p, reports::Sink& out);
 
 struct RecapParams {
     reports::Period period;
     int lines = 50;
 };
-bool lbg4_open();
-void lbg4_lines(const RecapParams& p, reports::Sink& out);  // every line with print code "C"
+// The chart of accounts (mastacc under "account") and GIRO (Giro4).
+std::optional<GiroTables> lbg4_open();
+void lbg4_lines(const GiroTables& t, const RecapParams& p, reports::Sink& out);  // every line with print code "C"
 
 struct RegrParams {
     std::string account;
     reports::Period period;
 };
-bool regr_open();
-void regr_text(const RegrParams& p, reports::Sink& out);
-// The account field's check: empty, or an account of kind "D" ("?" opens the lookup).
-bool regr_account_ok(std::string& code);
+// The chart of accounts (mastacc under "account") and GIRO (Giro5).
+std::optional<GiroTables> regr_open();
+void regr_text(const GiroTables& t, const RegrParams& p, reports::Sink& out);
+// The account field's check: empty, or an account of kind "D" in the chart ("?" opens
+// the lookup).
+bool regr_account_ok(storage::WorkArea& accounts, std::string& code);
 
 // Entries
 void LBG2();

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "reports/giro/register_rows.h"
+#include "books/areas.h"
 #include "books/giro_register.h"
 #include "books/ledger.h"
 #include "reports/kernel/kernel.h"
+#include "reports/kernel/open.h"
 #include "reports/kernel/pickers.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
@@ -39,11 +41,13 @@ bool SESUIKONDISI(std::string_view row_branch, std::string_view chosen, std::str
     return b == c && !split;
 }
 
-bool girorep_open() {
-    if (!reports::open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}})) return false;
-    if (open_giro(GIRO2) && books::open_piutang(books::PIUTANG3)) return true;
+std::optional<GiroTables> girorep_open() {
+    GiroTables t;
+    if (!reports::open_areas({{&t.customers, "Relasi", {"Relasi"}}, {&t.settings, "Setup", {"Setup"}}}))
+        return std::nullopt;
+    if ((t.giros = reports::open_register(GIRO2)) && (t.ledger = reports::open_ledger(books::PIUTANG3))) return t;
     data::close_all();
-    return false;
+    return std::nullopt;
 }
 
 namespace {
@@ -62,10 +66,10 @@ struct Saldo {
     Decimal saldo() const { return debet - tt - lain; }
 };
 
-void each_saldo(const SaldoParams& p, const std::function<void(const Saldo&)>& fn) {
+void each_saldo(const GiroTables& t, const SaldoParams& p, const std::function<void(const Saldo&)>& fn) {
     const std::string prefix(reports::rtrim(p.nomor));
     each_number(
-        GIRO2, prefix, [&](std::string_view key) { return starts(key, prefix); },
+        *t.giros, GIRO2, prefix, [&](std::string_view key) { return starts(key, prefix); },
         [&](const std::vector<GiroRow>& rows) {
             const GiroRow& first = rows.front();
             if (!starts(first.form, p.kind)) return;
@@ -100,7 +104,7 @@ constexpr std::size_t kSg1Width = 133;
 namespace {
 
 // One try of sg1_text (write_whole runs it again when a save came in between).
-void sg1_text_try(const SaldoParams& p, reports::Sink& out) {
+void sg1_text_try(const GiroTables& t, const SaldoParams& p, reports::Sink& out) {
     Decimal tot[4] = {Decimal(0, 2), Decimal(0, 2), Decimal(0, 2), Decimal(0, 2)};
     Line ln;
     reports::Pager pg(
@@ -122,7 +126,7 @@ void sg1_text_try(const SaldoParams& p, reports::Sink& out) {
         });
     pg.start();
     long n = 0;
-    each_saldo(p, [&](const Saldo& s) {
+    each_saldo(t, p, [&](const Saldo& s) {
         if (pg.rows() >= p.lines + 1) pg.next_page();
         ln.clear().num(Decimal(++n, 0), no5()).col(s.nomor, 20).blanks(1).col(s.relasi, 9).blanks(1);
         ln.date(s.tempo).blanks(1).date(s.terima);
@@ -138,14 +142,14 @@ void sg1_text_try(const SaldoParams& p, reports::Sink& out) {
 
 }  // namespace
 
-void sg1_text(const SaldoParams& p, reports::Sink& out) {
-    reports::write_whole({data::ws().find("GIRO"), data::ws().find("PIUTANG")}, out, [&] { sg1_text_try(p, out); });
+void sg1_text(const GiroTables& t, const SaldoParams& p, reports::Sink& out) {
+    reports::write_whole({t.giros, t.ledger}, out, [&] { sg1_text_try(t, p, out); });
 }
 
 namespace {
 
 // One try of sg1_sheet (write_whole runs it again when a save came in between).
-void sg1_sheet_try(const SaldoParams& p, sheet::Workbook& wb) {
+void sg1_sheet_try(const GiroTables& t, const SaldoParams& p, sheet::Workbook& wb) {
     // Written out row by row, the block bordered as its rows go.
     wb.stream_rows();
     wb.column_format(6, 9, "#,##0.00_);[Red](#,##0.00)");
@@ -167,7 +171,7 @@ void sg1_sheet_try(const SaldoParams& p, sheet::Workbook& wb) {
     int row = 5;
     long n = 0;
     Decimal tot[4] = {Decimal(0, 2), Decimal(0, 2), Decimal(0, 2), Decimal(0, 2)};
-    each_saldo(p, [&](const Saldo& s) {
+    each_saldo(t, p, [&](const Saldo& s) {
         wb.number(row, 1, static_cast<double>(++n));
         wb.text(row, 2, std::string(reports::rtrim(s.nomor)));
         wb.text(row, 3, std::string(reports::rtrim(s.relasi)));
@@ -192,8 +196,8 @@ void sg1_sheet_try(const SaldoParams& p, sheet::Workbook& wb) {
 
 }  // namespace
 
-void sg1_sheet(const SaldoParams& p, sheet::Workbook& wb) {
-    reports::write_whole({data::ws().find("GIRO"), data::ws().find("PIUTANG")}, wb, [&] { sg1_sheet_try(p, wb); });
+void sg1_sheet(const GiroTables& t, const SaldoParams& p, sheet::Workbook& wb) {
+    reports::write_whole({t.giros, t.ledger}, wb, [&] { sg1_sheet_try(t, p, wb); });
 }
 
 // ---- SG12_ ------------------------------------------------------------------------
@@ -201,7 +205,7 @@ void sg1_sheet(const SaldoParams& p, sheet::Workbook& wb) {
 namespace {
 
 // One try of sg12_text (write_whole runs it again when a save came in between).
-void sg12_text_try(const MutasiParams& p, reports::Sink& out) {
+void sg12_text_try(const GiroTables& t, const MutasiParams& p, reports::Sink& out) {
     constexpr std::size_t width = 57 + 16 * 5;
     Decimal tot[5] = {Decimal(0, 2), Decimal(0, 2), Decimal(0, 2), Decimal(0, 2), Decimal(0, 2)};
     Line ln;
@@ -228,7 +232,7 @@ void sg12_text_try(const MutasiParams& p, reports::Sink& out) {
     long n = 0;
     const std::string kind = p.kind.substr(0, 4);
     each_number(
-        GIRO5, kind, [&](std::string_view key) { return starts(key, kind); },
+        *t.giros, GIRO5, kind, [&](std::string_view key) { return starts(key, kind); },
         [&](const std::vector<GiroRow>& rows) {
             const GiroRow& first = rows.front();
             Decimal awal(0, 2), debet(0, 2), tt(0, 2), lain(0, 2);
@@ -263,21 +267,19 @@ void sg12_text_try(const MutasiParams& p, reports::Sink& out) {
 
 }  // namespace
 
-void sg12_text(const MutasiParams& p, reports::Sink& out) {
-    reports::write_whole({data::ws().find("GIRO"), data::ws().find("PIUTANG")}, out, [&] { sg12_text_try(p, out); });
+void sg12_text(const GiroTables& t, const MutasiParams& p, reports::Sink& out) {
+    reports::write_whole({t.giros, t.ledger}, out, [&] { sg12_text_try(t, p, out); });
 }
 
 // ---- KGR --------------------------------------------------------------------------
 
-bool kgr_exists(std::string_view kind, std::string_view nomor) {
-    storage::WorkArea& a = data::ws().area("GIRO");
-    const int keep = a.order();
+bool kgr_exists(storage::WorkArea& a, std::string_view kind, std::string_view nomor) {
+    const KeepPlace kept(a);
     a.set_order(GIRO5);
     const std::string key = std::string(kind.substr(0, 4)) + data::pad(nomor, books::kNomorWidth);
     if (!reports::trim(nomor).empty()) a.seek(key, true);
     const bool found = !reports::trim(nomor).empty() && !a.eof() &&
                        a.str("FORM").substr(0, 4) == kind.substr(0, 4) && a.str("NOMOR") == data::pad(nomor, 20);
-    a.set_order(keep);
     return found;
 }
 
@@ -289,13 +291,13 @@ struct CardRow {
     Decimal saldo{0, 2};
 };
 
-void each_card_row(const KartuParams& p, const std::function<void(const CardRow&)>& fn) {
+void each_card_row(const GiroTables& t, const KartuParams& p, const std::function<void(const CardRow&)>& fn) {
     const std::string kind = p.kind.substr(0, 4);
     const std::string nomor = data::pad(p.nomor, books::kNomorWidth);
-    storage::WorkArea& piut = data::ws().area("PIUTANG");
+    storage::WorkArea& piut = *t.ledger;
     Decimal saldo(0, 2);
     each_number(
-        GIRO5, kind + nomor, [&](std::string_view key) { return key == kind + nomor; },
+        *t.giros, GIRO5, kind + nomor, [&](std::string_view key) { return key == kind + nomor; },
         [&](const std::vector<GiroRow>& rows) {
             for (const GiroRow& r : rows) {
                 if (!starts(r.kdcb, p.cabang)) continue;
@@ -319,7 +321,7 @@ void each_card_row(const KartuParams& p, const std::function<void(const CardRow&
 namespace {
 
 // One try of kgr_text (write_whole runs it again when a save came in between).
-void kgr_text_try(const KartuParams& p, reports::Sink& out) {
+void kgr_text_try(const GiroTables& t, const KartuParams& p, reports::Sink& out) {
     constexpr std::size_t width = 160;
     Decimal debet(0, 2), kredit(0, 2);
     Line ln;
@@ -342,7 +344,7 @@ void kgr_text_try(const KartuParams& p, reports::Sink& out) {
             pg.line(ln.view());
         });
     pg.start();
-    each_card_row(p, [&](const CardRow& c) {
+    each_card_row(t, p, [&](const CardRow& c) {
         if (pg.rows() >= p.lines) pg.next_page();
         debet += c.r.debet;
         kredit += c.r.kredit;
@@ -357,14 +359,14 @@ void kgr_text_try(const KartuParams& p, reports::Sink& out) {
 
 }  // namespace
 
-void kgr_text(const KartuParams& p, reports::Sink& out) {
-    reports::write_whole({data::ws().find("GIRO"), data::ws().find("PIUTANG")}, out, [&] { kgr_text_try(p, out); });
+void kgr_text(const GiroTables& t, const KartuParams& p, reports::Sink& out) {
+    reports::write_whole({t.giros, t.ledger}, out, [&] { kgr_text_try(t, p, out); });
 }
 
 namespace {
 
 // One try of kgr_sheet (write_whole runs it again when a save came in between).
-void kgr_sheet_try(const KartuParams& p, sheet::Workbook& wb) {
+void kgr_sheet_try(const GiroTables& t, const KartuParams& p, sheet::Workbook& wb) {
     // Written out row by row.
     wb.stream_rows();
     wb.column_format(7, 9, "#,##0_);[Red](#,##0)");
@@ -377,7 +379,7 @@ void kgr_sheet_try(const KartuParams& p, sheet::Workbook& wb) {
     wb.bold(4, 1, 4, 11);
     int row = 5;
     Decimal debet(0, 2), kredit(0, 2);
-    each_card_row(p, [&](const CardRow& c) {
+    each_card_row(t, p, [&](const CardRow& c) {
         if (c.r.tg_terima.empty()) wb.empty(row, 1);
         else wb.date(row, 1, c.r.tg_terima);
         wb.text(row, 2, std::string(reports::rtrim(c.nota.substr(0, 15))));
@@ -405,8 +407,8 @@ void kgr_sheet_try(const KartuParams& p, sheet::Workbook& wb) {
 
 }  // namespace
 
-void kgr_sheet(const KartuParams& p, sheet::Workbook& wb) {
-    reports::write_whole({data::ws().find("GIRO"), data::ws().find("PIUTANG")}, wb, [&] { kgr_sheet_try(p, wb); });
+void kgr_sheet(const GiroTables& t, const KartuParams& p, sheet::Workbook& wb) {
+    reports::write_whole({t.giros, t.ledger}, wb, [&] { kgr_sheet_try(t, p, wb); });
 }
 
 // ---- AGR_ -------------------------------------------------------------------------
@@ -414,7 +416,7 @@ void kgr_sheet(const KartuParams& p, sheet::Workbook& wb) {
 namespace {
 
 // One try of agr_text (write_whole runs it again when a save came in between).
-void agr_text_try(const AuditParams& p, reports::Sink& out) {
+void agr_text_try(const GiroTables& t, const AuditParams& p, reports::Sink& out) {
     Line ln;
     reports::Pager pg(out, [&](reports::Pager& pg) {
         pg.line("HASIL AUDIT PELUNASAN GIRO");
@@ -427,7 +429,7 @@ void agr_text_try(const AuditParams& p, reports::Sink& out) {
     // The received giros of the branch in the period, in order of date received.
     std::vector<GiroRow> giros;
     walk(
-        GIRO4, reports::dtos(p.period.from), [&](const GiroRow& r) { return r.tg_terima <= p.period.to; },
+        *t.giros, GIRO4, reports::dtos(p.period.from), [&](const GiroRow& r) { return r.tg_terima <= p.period.to; },
         [&](const GiroRow& r) {
             if (r.form != kGiroPlus || reports::trim(r.kdcb) != reports::trim(p.cabang)) return;
             if (!starts(r.ket, kClassGiro) && !starts(r.ket, kClassTransfer) && !starts(r.ket, kClassCash)) return;
@@ -437,7 +439,7 @@ void agr_text_try(const AuditParams& p, reports::Sink& out) {
     for (const GiroRow& g : giros) {
         std::vector<std::pair<std::string, Decimal>> per;
         each_number(
-            GIRO2, g.nomor, [&](std::string_view key) { return key == g.nomor; },
+            *t.giros, GIRO2, g.nomor, [&](std::string_view key) { return key == g.nomor; },
             [&](const std::vector<GiroRow>& rows) {
                 for (const GiroRow& r : rows) {
                     if (r.form != kGiroMinus) continue;
@@ -458,8 +460,8 @@ void agr_text_try(const AuditParams& p, reports::Sink& out) {
 
 }  // namespace
 
-void agr_text(const AuditParams& p, reports::Sink& out) {
-    reports::write_whole({data::ws().find("GIRO"), data::ws().find("PIUTANG")}, out, [&] { agr_text_try(p, out); });
+void agr_text(const GiroTables& t, const AuditParams& p, reports::Sink& out) {
+    reports::write_whole({t.giros, t.ledger}, out, [&] { agr_text_try(t, p, out); });
 }
 
 // ---- Entries ----------------------------------------------------------------------
@@ -467,7 +469,9 @@ void agr_text(const AuditParams& p, reports::Sink& out) {
 namespace {
 
 void saldo_entry(std::string_view kind) {
-    if (!girorep_open()) return;
+    const std::optional<GiroTables> opened = girorep_open();
+    if (!opened) return;
+    const GiroTables& t = *opened;
     const bool retr = kind.substr(0, 4) == "RETR";
     reports::Screen<SaldoParams> s(retr ? "Saldo Nota Retur" : "Saldo Giro & Tansfer", 8, 15, 16, 65);
     s.code(&SaldoParams::nomor, 9, 32, 20, "Nomor :", 17, "@!");
@@ -485,10 +489,10 @@ void saldo_entry(std::string_view kind) {
             .buttons = {"Excel", "Text"},
             .pages_button = 2,
             .book_button = 1,
-            .pages = {.build = [&](reports::Sink& out) { return sg1_text(p, out), true; },
+            .pages = {.build = [&](reports::Sink& out) { return sg1_text(t, p, out), true; },
                       .width = static_cast<int>(kSg1Width), .title = retr ? "SALDO NOTA RETUR" : "SALDO GIRO",
                       .progress = std::nullopt, .table = reports::PagesOut::Table{}},
-            .book = {.stem = "SISAGR", .fill = [&](sheet::Workbook& wb) { return sg1_sheet(p, wb), true; }},
+            .book = {.stem = "SISAGR", .fill = [&](sheet::Workbook& wb) { return sg1_sheet(t, p, wb), true; }},
         });
     };
     reports::run_report(s, r);
@@ -502,7 +506,9 @@ void SG1_(std::string_view kind) { saldo_entry(kind); }
 void SG1(std::string_view kind) { saldo_entry(kind); }
 
 void SG12_(std::string_view kind) {
-    if (!girorep_open()) return;
+    const std::optional<GiroTables> opened = girorep_open();
+    if (!opened) return;
+    const GiroTables& t = *opened;
     const bool retr = kind.substr(0, 4) == "RETR";
     reports::Screen<MutasiParams> s(retr ? "Saldo Nota Retur" : "Saldo Giro & Tansfer", 8, 15, 16, 65);
     s.code(&MutasiParams::cabang, 9, 32, 6, "Cabang :", 17).valid = reports::branch_picker();
@@ -513,7 +519,7 @@ void SG12_(std::string_view kind) {
     reports::Run<MutasiParams> r;
     r.build = [&](MutasiParams p) {
         p.kind = std::string(kind.substr(0, 4));
-        reports::produce(reports::PagesOut{.build = [&](reports::Sink& out) { return sg12_text(p, out), true; },
+        reports::produce(reports::PagesOut{.build = [&](reports::Sink& out) { return sg12_text(t, p, out), true; },
                                            .width = 57 + 16 * 5,
                                            .title = retr ? "MUTASI NOTA RETUR" : "MUTASI GIRO",
                                            .progress = std::nullopt,
@@ -528,7 +534,9 @@ void KGR(std::string_view kind) {
         data::close_all();
         return;
     }
-    if (!girorep_open()) return;
+    const std::optional<GiroTables> opened = girorep_open();
+    if (!opened) return;
+    const GiroTables& t = *opened;
     const std::string k(kind.substr(0, 4));
     reports::Screen<KartuParams> s("KARTU GIRO / RETUR", 9, 15, 14, 65);
     s.code(&KartuParams::cabang, 10, 32, 6, "Cabang :", 17).valid = reports::branch_picker();
@@ -544,18 +552,19 @@ void KGR(std::string_view kind) {
     look.ret = 2;
     look.colour = "gr+/br";
     look.prefix = k;
-    s.code(&KartuParams::nomor, 11, 32, 20, "Nomor :", 17).valid = [look, k](screen::Form& f, screen::Field& fld) {
+    storage::WorkArea& giros = *t.giros;
+    s.code(&KartuParams::nomor, 11, 32, 20, "Nomor :", 17).valid = [look, k, &giros](screen::Form& f,
+                                                                                      screen::Field& fld) {
         (void)f;
         std::string text = fld.str();
-        storage::WorkArea& a = data::ws().area("GIRO");
-        const int keep = a.order();
-        a.set_order(GIRO5);
+        const int keep = giros.order();
+        giros.set_order(GIRO5);
         const bool asked = shell::ASK_CODE(text, look);
-        a.set_order(keep);
+        giros.set_order(keep);
         if (!asked) return false;
         fld.set_str(data::pad(text, 20));
         if (reports::trim(text).empty()) return true;
-        if (kgr_exists(k, text)) return true;
+        if (kgr_exists(giros, k, text)) return true;
         shell::WARNING("Nomor tidak terdaftar");
         return false;
     };
@@ -569,10 +578,10 @@ void KGR(std::string_view kind) {
         reports::produce(reports::Output{
             .title = "Output Laporan",
             .buttons = {"Monitor", "Excel", "Batal"},
-            .pages = {.build = [&](reports::Sink& out) { return kgr_text(p, out), true; },
+            .pages = {.build = [&](reports::Sink& out) { return kgr_text(t, p, out), true; },
                       .width = 160, .title = "REALISASI GIRO", .progress = std::nullopt,
                       .table = reports::PagesOut::Table{}},
-            .book = {.stem = "KGR", .fill = [&](sheet::Workbook& wb) { return kgr_sheet(p, wb), true; }},
+            .book = {.stem = "KGR", .fill = [&](sheet::Workbook& wb) { return kgr_sheet(t, p, wb), true; }},
         });
     };
     reports::run_report(s, r);
@@ -581,7 +590,9 @@ void KGR(std::string_view kind) {
 
 void AGR_(std::string_view kind) {
     (void)kind;
-    if (!girorep_open()) return;
+    const std::optional<GiroTables> opened = girorep_open();
+    if (!opened) return;
+    const GiroTables& t = *opened;
     reports::Screen<AuditParams> s("AUDIT PELUNASAN GIRO", 9, 15, 15, 65);
     reports::Param& cabang = s.code(&AuditParams::cabang, 10, 32, 6, "CABANG :", 17);
     cabang.initial = cabang.value = storage::Value::text(data::pad(data::g().MDEPT, 6));
@@ -590,8 +601,8 @@ void AGR_(std::string_view kind) {
     s.date(&AuditParams::period, &reports::Period::to, 12, 32, "s/d TANGGAL :", 17);
     s.number(&AuditParams::lines, 13, 32, 50, "99", "BARIS/HAL :", 17);
     reports::Run<AuditParams> r;
-    r.build = [](AuditParams p) {
-        reports::produce(reports::PagesOut{.build = [&](reports::Sink& out) { return agr_text(p, out), true; },
+    r.build = [&t](AuditParams p) {
+        reports::produce(reports::PagesOut{.build = [&](reports::Sink& out) { return agr_text(t, p, out), true; },
                                            .width = 94,
                                            .title = "GIRO CABANG LAIN",
                                            .progress = std::nullopt,

@@ -1,8 +1,10 @@
 #pragma once
 // Balance, movement, card and audit reports of the giro register.
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "reports/giro/giro_tables.h"
 #include "storage/date.h"
 #include "reports/kernel/period.h"
 
@@ -19,9 +21,9 @@ namespace reports::giro {
 // (every row when none is chosen), by the user's branch PERWAKILAN.
 bool SESUIKONDISI(std::string_view row_branch, std::string_view chosen, std::string_view form);
 
-// Opens GIRO (Giro2 controlling, every index attached), RELASI, SETUP and PIUTANG
-// (piutang3) for the giro reports; false (all closed) when one fails.
-bool girorep_open();
+// Opens RELASI, SETUP, GIRO (Giro2 controlling, every index attached) and PIUTANG
+// (piutang3) for the giro reports: their areas, or nothing (all closed) when one fails.
+std::optional<GiroTables> girorep_open();
 
 // Balance per number on a date (SG1_, SG1).
 struct SaldoParams {
@@ -30,8 +32,8 @@ struct SaldoParams {
     storage::Date per;
     int lines = 50;
 };
-void sg1_text(const SaldoParams& p, reports::Sink& out);
-void sg1_sheet(const SaldoParams& p, sheet::Workbook& wb);
+void sg1_text(const GiroTables& t, const SaldoParams& p, reports::Sink& out);
+void sg1_sheet(const GiroTables& t, const SaldoParams& p, sheet::Workbook& wb);
 
 // Movement of a period with the opening balance (SG12_).
 struct MutasiParams {
@@ -40,7 +42,7 @@ struct MutasiParams {
     reports::Period period;
     int lines = 50;
 };
-void sg12_text(const MutasiParams& p, reports::Sink& out);
+void sg12_text(const GiroTables& t, const MutasiParams& p, reports::Sink& out);
 
 // Card of one number (KGR).
 struct KartuParams {
@@ -48,10 +50,11 @@ struct KartuParams {
     std::string cabang, nomor;
     int lines = 50;
 };
-// True when the number has a row under the kind group.
-bool kgr_exists(std::string_view kind, std::string_view nomor);
-void kgr_text(const KartuParams& p, reports::Sink& out);
-void kgr_sheet(const KartuParams& p, sheet::Workbook& wb);
+// True when the number has a row under the kind group in the register (whose order and
+// place are put back).
+bool kgr_exists(storage::WorkArea& giros, std::string_view kind, std::string_view nomor);
+void kgr_text(const GiroTables& t, const KartuParams& p, reports::Sink& out);
+void kgr_sheet(const GiroTables& t, const KartuParams& p, sheet::Workbook& wb);
 
 // Use of the giros received by a branch in a period, per customer (AGR_).
 struct AuditParams {
@@ -59,7 +62,7 @@ struct AuditParams {
     reports::Period period;
     int lines = 50;
 };
-void agr_text(const AuditParams& p, reports::Sink& out);
+void agr_text(const GiroTables& t, const AuditParams& p, reports::Sink& out);
 
 void SG1_(std::string_view kind);
 void SG1(std::string_view kind);

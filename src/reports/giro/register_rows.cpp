@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "books/areas.h"
 #include "books/giro_register.h"
 #include "books/ledger_row.h"
 #include "reports/kernel/text.h"
@@ -52,9 +53,8 @@ std::size_t& budget() {
 
 }  // namespace
 
-void NameCache::load_customers() {
+void NameCache::load_customers(storage::WorkArea* rel) {
     last_ = nullptr;
-    storage::WorkArea* rel = data::ws().find("RELASI");
     if (!rel) return;
     const int f_rel = rel->field("RELASI"), f_nama = rel->field("NAMA");
     if (f_rel < 0 || f_nama < 0) return;
@@ -144,14 +144,13 @@ void GiroCopier::read(const char* from, GiroRow& r) const {
     }
 }
 
-storage::WorkArea& giro_area() { return data::ws().area("GIRO"); }
-
-void each_number(int order, std::string_view start, const std::function<bool(std::string_view key)>& more,
+void each_number(storage::WorkArea& a, int order, std::string_view start,
+                 const std::function<bool(std::string_view key)>& more,
                  const std::function<void(const std::vector<GiroRow>&)>& fn) {
     auto key_of = [order](const GiroRow& r) {
         return (order == books::GIRO5 ? r.form.substr(0, 4) : std::string()) + r.nomor;
     };
-    each_run(order, start, key_of, [&](const GiroRow& r) { return more(key_of(r)); }, fn);
+    each_run(a, order, start, key_of, [&](const GiroRow& r) { return more(key_of(r)); }, fn);
 }
 
 RowFilter::RowFilter(std::string_view company, std::string_view branch, std::string_view customer,
@@ -187,10 +186,11 @@ bool whole_nonzero(storage::Decimal d) {
 
 std::string customer_name(std::string_view code) { return shell::CNM(code); }
 
-std::string account_name(std::string_view alias, std::string_view code) {
-    storage::WorkArea* a = data::ws().find(alias);
-    if (!a || reports::trim(code).empty() || !a->seek(reports::fit(code, 10))) return {};
-    return a->str("DESCRIP");
+std::string account_name(storage::WorkArea* accounts, std::string_view code) {
+    if (!accounts || reports::trim(code).empty()) return {};
+    const books::KeepPlace kept(*accounts);
+    if (!accounts->seek(reports::fit(code, 10))) return {};
+    return accounts->str("DESCRIP");
 }
 
 }  // namespace reports::giro::rep

@@ -44,14 +44,10 @@ private:
         debet_, kredit_, realisasi_;
 };
 
-// The register area of the reports.
-storage::WorkArea& giro_area();
-
-// Walks GIRO in `order` from `start` (a soft seek) while more(row) holds, calling
-// fn(row) for every row read. The area's order is put back after.
+// Walks the register area in `order` from `start` (a soft seek) while more(row) holds,
+// calling fn(row) for every row read. The area's order is put back after.
 template <class More, class Fn>
-void walk(int order, std::string_view start, More&& more, Fn&& fn) {
-    storage::WorkArea& a = giro_area();
+void walk(storage::WorkArea& a, int order, std::string_view start, More&& more, Fn&& fn) {
     const int keep = a.order();
     a.set_order(order);
     const GiroReader reader(a);
@@ -68,10 +64,10 @@ void walk(int order, std::string_view start, More&& more, Fn&& fn) {
 // The rows of the walk above in runs of consecutive rows of the same key_of(row);
 // fn(run) for each run, the last one when the walk ends.
 template <class Key, class More, class Fn>
-void each_run(int order, std::string_view start, Key&& key_of, More&& more, Fn&& fn) {
+void each_run(storage::WorkArea& a, int order, std::string_view start, Key&& key_of, More&& more, Fn&& fn) {
     std::vector<GiroRow> rows;
     std::string group;
-    walk(order, start, more, [&](const GiroRow& r) {
+    walk(a, order, start, more, [&](const GiroRow& r) {
         std::string key = key_of(r);
         if (!rows.empty() && key != group) {
             fn(std::as_const(rows));
@@ -83,12 +79,11 @@ void each_run(int order, std::string_view start, Key&& key_of, More&& more, Fn&&
     if (!rows.empty()) fn(std::as_const(rows));
 }
 
-// Every visible GIRO record in record order (a pass block by block, where a walk in an
-// index order reads each record on its own): fn(area) at each. The area's order is put
-// back after.
+// Every visible record of the register area in record order (a pass block by block,
+// where a walk in an index order reads each record on its own): fn(area) at each. The
+// area's order is put back after.
 template <class Fn>
-void each_record(Fn&& fn) {
-    storage::WorkArea& a = giro_area();
+void each_record(storage::WorkArea& a, Fn&& fn) {
     const int keep = a.order();
     a.set_order(0);
     for (a.go_top(); !a.eof() && reports::keep_going(); a.skip(1)) fn(a);
@@ -149,10 +144,11 @@ public:
         return *(last_ = n);
     }
     // Every customer's name (the first 30 characters of NAMA, as CNM gives it) read at
-    // once in record order, for a report that names most customers: a seek per code
-    // reads a record each. A code stored twice is still looked up through `look`; one
-    // not stored at all too (a seek may find a longer code beginning with it).
-    void load_customers();
+    // once in record order from the customers' area, for a report that names most
+    // customers: a seek per code reads a record each. A code stored twice is still looked
+    // up through `look`; one not stored at all too (a seek may find a longer code
+    // beginning with it). The area's order is put back after.
+    void load_customers(storage::WorkArea* customers);
 
 private:
     struct Loaded {
@@ -165,10 +161,11 @@ private:
     const std::string* last_ = nullptr;
 };
 
-// The runs of one number (under Giro5: one kind group and number) from `start` in the
-// given order (Giro2 or Giro5), while more(key) holds for the row's key (Giro5: the
-// first four characters of FORM + NOMOR; else NOMOR).
-void each_number(int order, std::string_view start, const std::function<bool(std::string_view key)>& more,
+// The runs of one number (under Giro5: one kind group and number) of the register area
+// from `start` in the given order (Giro2 or Giro5), while more(key) holds for the row's
+// key (Giro5: the first four characters of FORM + NOMOR; else NOMOR).
+void each_number(storage::WorkArea& a, int order, std::string_view start,
+                 const std::function<bool(std::string_view key)>& more,
                  const std::function<void(const std::vector<GiroRow>&)>& fn);
 
 // The selection of the parameter screens: CODE_ID equal to the company over all four
@@ -198,8 +195,8 @@ bool whole_nonzero(storage::Decimal d);
 
 // The customer's name (30 characters).
 std::string customer_name(std::string_view code);
-// DESCRIP of an account in the chart of accounts open under `alias`; empty when the
-// code is empty or not there.
-std::string account_name(std::string_view alias, std::string_view code);
+// DESCRIP of an account in the chart of accounts; empty when the code is empty or not
+// there (or the chart is not open). The chart's place is put back after.
+std::string account_name(storage::WorkArea* accounts, std::string_view code);
 
 }  // namespace reports::giro::rep

@@ -7,6 +7,7 @@
 #include "books/giro_register.h"
 #include "books/ledger.h"
 #include "reports/kernel/kernel.h"
+#include "reports/kernel/open.h"
 #include "screen/alert.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
@@ -21,16 +22,12 @@ namespace {
 constexpr std::size_t kWidth = 125;
 constexpr int kLinesPerPage = 50;
 
-storage::WorkArea& invoices() { return data::ws().area(books::kInvoiceAlias); }
-storage::WorkArea& lines() { return data::ws().area(books::kKartuAlias); }
-storage::WorkArea& piutang() { return data::ws().area("PIUTANG"); }
-
 // Value of the invoice the header area stands on: a sale over KELUAR × HARGA (or
 // C_QTY × C_HARGA when C_QTY is set and `carton_price`), a return over MASUK × HARGA;
 // positive both ways; exact (unrounded).
-storage::Decimal sales_value(bool retur, bool carton_price = true) {
-    storage::WorkArea& h = invoices();
-    storage::WorkArea& k = lines();
+storage::Decimal sales_value(const PpjTables& t, bool retur, bool carton_price = true) {
+    storage::WorkArea& h = *t.sales.invoice;
+    storage::WorkArea& k = *t.sales.kartu;
     std::vector<books::SalesLine> v;
     books::walk_lines(k, h.str("FORM"), h.str("INVOICE"), [&] {
         books::SalesLine l;
@@ -53,8 +50,8 @@ storage::Decimal sales_value(bool retur, bool carton_price = true) {
 
 // Ledger rows of an invoice (NOTA + FORM order): `row` on each; false when none.
 template <class Fn>
-bool walk_nota(std::string_view nota, Fn&& row) {
-    storage::WorkArea& p = piutang();
+bool walk_nota(const PpjTables& t, std::string_view nota, Fn&& row) {
+    storage::WorkArea& p = *t.ledger;
     const int fn = p.field("NOTA");
     if (nota.empty() || !p.seek(nota)) return false;
     bool any = false;
@@ -67,8 +64,8 @@ bool walk_nota(std::string_view nota, Fn&& row) {
 
 // Walks the invoices dated start..end in date order.
 template <class Fn>
-void walk_period(storage::Date start, storage::Date end, Fn&& fn) {
-    storage::WorkArea& h = invoices();
+void walk_period(const PpjTables& t, storage::Date start, storage::Date end, Fn&& fn) {
+    storage::WorkArea& h = *t.sales.invoice;
     const int ft = h.field("TANGGAL");
     const std::string last = dtos(end);
     h.seek(dtos(start), true);
@@ -77,25 +74,27 @@ void walk_period(storage::Date start, storage::Date end, Fn&& fn) {
 
 }  // namespace
 
-bool ppj_open(std::string_view letter) {
-    if (!open_tables({{"Setup", {"Setup"}}, {"Relasi", {"Relasi"}}})) return false;
-    if (!books::open_piutang(books::PIUTANG3) || !books::open_giro(books::GIRO1) || !books::open_sales(letter)) {
+std::optional<PpjTables> ppj_open(std::string_view letter) {
+    PpjTables t;
+    if (!open_areas({{&t.settings, "Setup", {"Setup"}}, {&t.customers, "Relasi", {"Relasi"}}})) return std::nullopt;
+    if (!(t.ledger = open_ledger(books::PIUTANG3)) || !(t.giros = open_register(books::GIRO1)) ||
+        !(t.sales = books::open_sales_areas(letter)).invoice) {
         data::close_all();
-        return false;
+        return std::nullopt;
     }
-    invoices().set_order(books::INVOICE4);
-    lines().set_order(books::KSTOCK2);
-    return true;
+    t.sales.invoice->set_order(books::INVOICE4);
+    t.sales.kartu->set_order(books::KSTOCK2);
+    return t;
 }
 
-std::vector<PpjRow> ppj_rows(storage::Date start, storage::Date end) {
-    // The sales headers in date order with the ledger and register looked up, seen as one
-    // state of the tables: run again when a save came in between.
-    const std::vector<storage::WorkArea*> areas{&invoices(), &data::ws().area("PIUTANG"), &data::ws().area("GIRO")};
+std::vector<PpjRow> ppj_rows(const PpjTables& t, storage::Date start, storage::Date end) {
+    // The sales headers in date order with their lines, the ledger and the register
+    // looked up, seen as one state of the tables: run again when a save came in between.
+    const std::vector<storage::WorkArea*> areas{t.sales.invoice, t.sales.kartu, t.ledger, t.giros};
     return reports::gathered_whole(areas, [&]() -> std::vector<PpjRow> {
         std::vector<PpjRow> out;
-        storage::WorkArea& g = data::ws().area("GIRO");
-        walk_period(start, end, [&](storage::WorkArea& h) {
+        storage::WorkArea& g = *t.giros;
+        walk_period(t, start, end, [&](storage::WorkArea& h) {
             if (!rtrim(h.raw("NOMOR_ID")).empty()) return;
             const std::string form(rtrim(h.raw("FORM")));
             const bool retur = form == books::kJualMinus;
@@ -106,10 +105,10 @@ std::vector<PpjRow> ppj_rows(storage::Date start, storage::Date end) {
             r.relasi = std::string(rtrim(h.raw("RELASI")));
             r.tanggal = h.date("TANGGAL");
             r.tempo = h.date("TEMPO");
-            const storage::Decimal value = sales_value(retur);
+            const storage::Decimal value = sales_value(t, retur);
             r.piutang = storage::Decimal(0, 2);
             if (!retur) {
-                walk_nota(r.invoice, [&](storage::WorkArea& p, bool first) {
+                walk_nota(t, r.invoice, [&](storage::WorkArea& p, bool first) {
                     if (first) {
                         r.p_relasi = std::string(rtrim(p.raw("RELASI")));
                         r.p_tanggal = p.date("TANGGAL");
@@ -174,35 +173,35 @@ void ppj_text(storage::Date start, storage::Date end, const std::vector<PpjRow>&
     pager.finish();
 }
 
-std::vector<GenpiutCandidate> genpiut_candidates(storage::Date start, storage::Date end) {
+std::vector<GenpiutCandidate> genpiut_candidates(const PpjTables& t, storage::Date start, storage::Date end) {
     std::vector<GenpiutCandidate> out;
-    walk_period(start, end, [&](storage::WorkArea& h) {
+    walk_period(t, start, end, [&](storage::WorkArea& h) {
         if (rtrim(h.raw("FORM")) != books::kJualPlus) return;
         const std::string inv(rtrim(h.raw("INVOICE")));
-        if (inv.empty() || walk_nota(inv, [](storage::WorkArea&, bool) {})) return;
+        if (inv.empty() || walk_nota(t, inv, [](storage::WorkArea&, bool) {})) return;
         // The ledger row is valued on the unit quantity and price only, in cents as DEBET holds it.
-        const storage::Decimal value = sales_value(false, false).rescaled(2);
+        const storage::Decimal value = sales_value(t, false, false).rescaled(2);
         if (value == storage::Decimal(0, 0)) return;
         out.push_back({h.recno(), inv, value});
     });
     return out;
 }
 
-bool genpiut_add(const GenpiutCandidate& c) {
-    storage::WorkArea& h = invoices();
+bool genpiut_add(const PpjTables& t, const GenpiutCandidate& c) {
+    storage::WorkArea& h = *t.sales.invoice;
     h.go_to(c.recno);
     // The invoice's record lock keeps two workstations from adding its row both; the
     // ledger is looked at again under it.
     if (!data::LOCK_REC(h)) return false;
-    if (walk_nota(c.invoice, [](storage::WorkArea&, bool) {})) {
+    if (walk_nota(t, c.invoice, [](storage::WorkArea&, bool) {})) {
         h.unlock_record();
         return false;
     }
-    if (!data::APP_REC(piutang())) {
+    storage::WorkArea& p = *t.ledger;
+    if (!data::APP_REC(p)) {
         h.unlock_record();
         return false;
     }
-    storage::WorkArea& p = piutang();
     try {
         p.put("RELASI", h.str("RELASI"));
         p.put("TIPE", h.str("TIPE"));
@@ -235,7 +234,10 @@ bool genpiut_add(const GenpiutCandidate& c) {
 void PPJ() {
     if (!shell::LOGIN_THEN_CLOSE("L", "4")) return;
     const std::optional<std::string> letter = shell::branch_to_work_on(data::g().PERWAKILAN);
-    if (!letter || !ppj_open(*letter)) return;
+    if (!letter) return;
+    const std::optional<PpjTables> opened = ppj_open(*letter);
+    if (!opened) return;
+    const PpjTables& t = *opened;
     Screen<Period> screen = [] {
         Screen<Period> s("Perbandingan PENJUALAN  Vs PIUTANG ", 7, 20, 12, 62);
         s.date(&Period::from, 9, 42, "        Tanggal :", 24).reset = true;
@@ -243,9 +245,9 @@ void PPJ() {
         return s;
     }();
     Run<Period> r;
-    r.build = [](const Period& p) {
+    r.build = [&t](const Period& p) {
         shell::WARNING("Tunggu sedang Buat File Laporan", "Gr+/r");
-        const std::vector<PpjRow> rows = ppj_rows(p.from, p.to);
+        const std::vector<PpjRow> rows = ppj_rows(t, p.from, p.to);
         produce(PagesOut{.build = [&](Sink& out) { return ppj_text(p.from, p.to, rows, out), true; },
                          .width = 127,
                          .title = "Penjualan vs Piutang",
@@ -260,7 +262,10 @@ void PPJ() {
 void GENPIUT() {
     if (!shell::LOGIN_THEN_CLOSE("I", "5")) return;
     const std::optional<std::string> letter = shell::branch_to_work_on(data::g().PERWAKILAN);
-    if (!letter || !ppj_open(*letter)) return;
+    if (!letter) return;
+    const std::optional<PpjTables> opened = ppj_open(*letter);
+    if (!opened) return;
+    const PpjTables& t = *opened;
     Screen<Period> screen = [] {
         Screen<Period> s("    GENERATE PIUTANG      ", 9, 25, 12, 52);
         s.date(&Period::from, 10, 37, "   Tanggal :", 26).reset = true;
@@ -268,12 +273,12 @@ void GENPIUT() {
         return s;
     }();
     Run<Period> r;
-    r.build = [](const Period& p) {
-        for (const GenpiutCandidate& c : genpiut_candidates(p.from, p.to)) {
+    r.build = [&t](const Period& p) {
+        for (const GenpiutCandidate& c : genpiut_candidates(t, p.from, p.to)) {
             shell::WARNING(std::to_string(c.recno));
             const std::string text = "INVOICE " + c.invoice + " = " + Pic(" 999,999,999.99")(c.value) +
                                      "; belum masuk piutang";
-            if (screen::alert(text, {"Tambahkan", "Lewat"}) == 1) genpiut_add(c);
+            if (screen::alert(text, {"Tambahkan", "Lewat"}) == 1) genpiut_add(t, c);
         }
     };
     run_report(screen, r);

@@ -3,10 +3,12 @@
 // sales tables differs from what the ledger (or, for a return, the return-note
 // register) holds for them; and the routine that adds the missing ledger rows.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "books/sales_tables.h"
 #include "reports/kernel/sink.h"
 #include "storage/date.h"
 #include "storage/decimal.h"
@@ -20,11 +22,21 @@ struct PpjRow {
     bool retur = false;
 };
 
-// Opens the sales tables of the branch letter (invoices by date, lines by kind +
-// number), the ledger by NOTA + FORM, the giro register, Relasi and Setup.
-bool ppj_open(std::string_view letter);
+// The tables of the comparison as opened.
+struct PpjTables {
+    storage::WorkArea* settings = nullptr;   // Setup
+    storage::WorkArea* customers = nullptr;  // Relasi
+    storage::WorkArea* ledger = nullptr;     // PIUTANG by NOTA + FORM
+    storage::WorkArea* giros = nullptr;      // GIRO, the return notes by FORM + NOMOR
+    books::SalesAreas sales;                 // the branch's headers by date, lines by kind + number
+};
+
+// Opens Setup, Relasi, the ledger by NOTA + FORM, the giro register and the sales tables
+// of the branch letter (invoices by date, lines by kind + number); nothing (all closed)
+// when one fails.
+std::optional<PpjTables> ppj_open(std::string_view letter);
 // The invoices dated start..end (no NOMOR_ID) whose whole rupiahs differ.
-std::vector<PpjRow> ppj_rows(storage::Date start, storage::Date end);
+std::vector<PpjRow> ppj_rows(const PpjTables& t, storage::Date start, storage::Date end);
 // Pages of 50 lines with the running totals at each page end.
 void ppj_text(storage::Date start, storage::Date end, const std::vector<PpjRow>& rows, Sink& out);
 
@@ -35,10 +47,10 @@ struct GenpiutCandidate {
     storage::Decimal value{0, 2};
 };
 // The candidates from the first invoice dated on or after start up to end.
-std::vector<GenpiutCandidate> genpiut_candidates(storage::Date start, storage::Date end);
+std::vector<GenpiutCandidate> genpiut_candidates(const PpjTables& t, storage::Date start, storage::Date end);
 // Appends the "PIUT+" row of the candidate's invoice; false when the append failed or
 // another workstation added a row for the invoice meanwhile.
-bool genpiut_add(const GenpiutCandidate& c);
+bool genpiut_add(const PpjTables& t, const GenpiutCandidate& c);
 
 void PPJ();
 void GENPIUT();
