@@ -872,8 +872,8 @@ void WorkArea::build_set(const std::vector<std::string>& paths, const std::vecto
 void WorkArea::build_indexes(const std::vector<std::string>& paths, const std::vector<IndexSpec>& specs,
                              std::size_t budget) {
     commit();
-    // Each lane sorts in runs of at least 4 MB: the indexes are built a few at a time,
-    // one pass over the table for each few, so that the budget holds.
+    // Each lane gets about 4 MB of the budget: the indexes are built a few at a time,
+    // one pass over the table for each few, so that the runs stay long.
     const std::size_t per_pass = std::max<std::size_t>(1, budget / (std::size_t{4} << 20));
     for (std::size_t at = 0; at < specs.size(); at += per_pass) {
         const std::size_t end = std::min(specs.size(), at + per_pass);
