@@ -468,8 +468,9 @@ std::vector<std::string> REINDEKS(const std::vector<IndexRow>& rows) {
         }
     }
     if (!opened.empty()) {
-        // Each index being built keeps its sorted runs open until they are merged.
-        if (opened.size() > 1) os::allow_many_open_files();
+        // Each index being built keeps its sorted runs open until they are merged: a
+        // large table alone has hundreds within its memory budget.
+        os::allow_many_open_files();
         SideBySide(opened).run();
     }
     std::vector<std::string> skipped;
