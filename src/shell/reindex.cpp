@@ -294,7 +294,7 @@ struct TableRebuild {
     std::unique_ptr<storage::Workspace> ws;
     storage::WorkArea* area = nullptr;
     std::string failed;  // why it was not rebuilt; empty when it was
-    std::size_t budget = storage::WorkArea::kBuildBytes;  // of sorting memory
+    std::size_t budget = 0;  // of memory: its share of kRebuildBytes
     // Under the rebuild's lock: the windows opened so far (with the records done when
     // each but the last was left) and whether the thread is done with the table.
     struct Window {
@@ -308,12 +308,13 @@ struct TableRebuild {
 };
 
 // Tables rebuilt at once, each on a thread of its own; the small tables follow the
-// large ones on the same threads. Each has a share of the sorting memory by its size.
-// Sorting in smaller runs costs little (a large table's keys are merged from runs
-// anyway), while each build adds its blocks of keys on their way to their indexes: the
-// tables side by side share less than one table alone has.
+// large ones on the same threads. One memory budget covers the whole rebuild: each
+// table's build has a share of it by the table's size, for everything it holds (record
+// chunks, key blocks, sorting memory, write buffers), so that the tables side by side
+// never hold more than the budget together. Sorting in smaller runs costs little (a
+// large table's keys are merged from runs anyway).
 constexpr std::size_t kSideBySide = 3;
-constexpr std::size_t kSideBySideBytes = std::size_t{64} << 20;
+constexpr std::size_t kRebuildBytes = std::size_t{48} << 20;
 
 class SideBySide {
 public:
@@ -329,9 +330,8 @@ public:
         std::uintmax_t bytes = 0;
         for (const TableRebuild* t : tables_) bytes += t->row->size;
         for (TableRebuild* t : tables_)
-            t->budget = n == 1 ? storage::WorkArea::kBuildBytes
-                               : static_cast<std::size_t>(static_cast<double>(kSideBySideBytes) *
-                                                          static_cast<double>(t->row->size) / static_cast<double>(bytes));
+            t->budget = static_cast<std::size_t>(static_cast<double>(kRebuildBytes) * static_cast<double>(t->row->size) /
+                                                 static_cast<double>(bytes));
         std::vector<std::thread> threads;
         for (std::size_t i = 0; i < n; ++i) {
             try {
@@ -468,8 +468,9 @@ std::vector<std::string> REINDEKS(const std::vector<IndexRow>& rows) {
         }
     }
     if (!opened.empty()) {
-        // Each index being built keeps its sorted runs open until they are merged.
-        if (opened.size() > 1) os::allow_many_open_files();
+        // Each index being built keeps its sorted runs open until they are merged: a
+        // large table alone has hundreds within its memory budget.
+        os::allow_many_open_files();
         SideBySide(opened).run();
     }
     std::vector<std::string> skipped;

@@ -1075,8 +1075,8 @@ NtxHeader build_header(const std::string& path, const NtxHeader& hdr_in) {
 }
 
 // Writes the tree of n entries fed in index order, bottom-up with pages packed, to a
-// temporary file renamed into place.
-void write_tree(const std::string& path, NtxHeader h, std::size_t n_entries, const Feed& next) {
+// temporary file renamed into place, through a buffer of about `flush` bytes.
+void write_tree(const std::string& path, NtxHeader h, std::size_t n_entries, const Feed& next, std::size_t flush) {
     const unsigned k = h.key_length, m = h.max_items;
     const unsigned s = k + 8, base = 2 + 2 * (m + 1);
 
@@ -1113,9 +1113,11 @@ void write_tree(const std::string& path, NtxHeader h, std::size_t n_entries, con
     File out(tmp, File::Mode::CreateTruncate);
     out.lock(0, 1, true);  // live while this build runs (start-up clean-up leaves it)
     try {
-        constexpr std::size_t kFlush = 1 << 20;
+        std::size_t pages = 0;
+        for (const auto& v : sizes) pages += v.size();
+        const std::size_t flush_at = std::min(std::max<std::size_t>(flush, kPage), pages * kPage);
         std::vector<std::uint8_t> obuf;
-        obuf.reserve(kFlush + kPage);
+        obuf.reserve(flush_at + kPage);
         std::uint64_t flushed = kPage;
         std::uint32_t next_off = kPage;
         auto finalize = [&](std::size_t lv, std::uint32_t right) -> std::uint32_t {
@@ -1124,7 +1126,7 @@ void write_tree(const std::string& path, NtxHeader h, std::size_t n_entries, con
             put32(b + base + L.count * s, right);
             put16(b, L.count);
             obuf.insert(obuf.end(), L.b.begin(), L.b.end());
-            if (obuf.size() >= kFlush) {
+            if (obuf.size() >= flush_at) {
                 out.write_at(flushed, obuf.data(), obuf.size());
                 flushed += obuf.size();
                 obuf.clear();
@@ -1176,9 +1178,10 @@ void write_tree(const std::string& path, NtxHeader h, std::size_t n_entries, con
     }
 }
 
-// A sorted run in a temporary file, read back through a buffer.
+// A sorted run in a temporary file, read back through a buffer (the run's own handle:
+// one open file per run).
 struct RunReader {
-    File f;
+    const File* f = nullptr;
     std::size_t rec = 0;
     std::uint64_t left = 0;  // records not yet read from the file
     std::uint64_t off = 0;
@@ -1187,7 +1190,7 @@ struct RunReader {
     bool fill() {
         if (left == 0) return false;
         std::size_t n = std::min<std::uint64_t>(left, buf.size() / rec);
-        if (f.read_at(off, buf.data(), n * rec) != n * rec) throw Error(ErrorKind::Io, "File sementara index terpotong: " + f.path());
+        if (f->read_at(off, buf.data(), n * rec) != n * rec) throw Error(ErrorKind::Io, "File sementara index terpotong: " + f->path());
         off += n * rec;
         left -= n;
         pos = 0;
@@ -1206,6 +1209,7 @@ struct NtxBuilder::Impl {
     unsigned k = 0;
     std::size_t rec = 0;        // a gathered entry: key, then the record number (4 bytes)
     std::size_t run_entries = 0;
+    std::size_t write_bytes = 0;  // of the buffer a run or the file is written through
     std::vector<char> buf;
     std::vector<std::uint32_t> order;
     std::vector<std::string> runs;
@@ -1332,11 +1336,12 @@ struct NtxBuilder::Impl {
         File f(name, File::Mode::CreateTruncate);
         f.lock(0, 1, true);
         std::vector<char> out;
-        out.reserve(std::min<std::size_t>(buf.size(), 1 << 20) + rec);
+        const std::size_t flush = std::max(write_bytes, rec);
+        out.reserve(std::min(buf.size(), flush) + rec);
         std::uint64_t off = 0;
         for (std::uint32_t i : order) {
             out.insert(out.end(), buf.data() + i * rec, buf.data() + (i + 1) * rec);
-            if (out.size() >= (1 << 20)) {
+            if (out.size() >= flush) {
                 f.write_at(off, out.data(), out.size());
                 off += out.size();
                 out.clear();
@@ -1375,7 +1380,7 @@ struct NtxBuilder::Impl {
             std::min<std::size_t>((256u << 10) / rec, run_entries / runs.size()));
         for (std::size_t i = 0; i < runs.size(); ++i) {
             RunReader& r = readers[i];
-            r.f = File(runs[i], File::Mode::ReadWrite);
+            r.f = &run_locks[i];
             r.rec = rec;
             r.left = run_counts[i];
             r.buf.resize(per * rec);
@@ -1456,10 +1461,11 @@ struct NtxBuilder::Impl {
     }
 };
 
-NtxBuilder::NtxBuilder(const std::string& path, const NtxHeader& hdr, std::size_t run_bytes)
+NtxBuilder::NtxBuilder(const std::string& path, const NtxHeader& hdr, std::size_t run_bytes, std::size_t write_bytes)
     : impl_(std::make_unique<Impl>()) {
     Impl& im = *impl_;
     im.path = path;
+    im.write_bytes = write_bytes;
     im.h = build_header(path, hdr);
     im.k = im.h.key_length;
     im.rec = im.k + 4;
@@ -1523,14 +1529,14 @@ void NtxBuilder::finish() {
         if (!im.h.unique) {
             for (auto c : im.run_counts) n += c;
             if (im.runs.empty()) n = im.order.size();
-            write_tree(im.path, im.h, n, im.sorted_feed(readers, at));
+            write_tree(im.path, im.h, n, im.sorted_feed(readers, at), im.write_bytes);
         } else {
             // Counted first: the page layout depends on the number of entries.
             Feed count = Impl::unique_feed(im.sorted_feed(readers, at), im.k);
             const char* key;
             std::uint32_t recno;
             while (count(key, recno)) ++n;
-            write_tree(im.path, im.h, n, Impl::unique_feed(im.sorted_feed(readers, at), im.k));
+            write_tree(im.path, im.h, n, Impl::unique_feed(im.sorted_feed(readers, at), im.k), im.write_bytes);
         }
     } catch (...) {
         im.remove_runs();

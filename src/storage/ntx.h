@@ -128,10 +128,14 @@ private:
 // is written (bottom-up, pages packed, through a temporary file renamed into place).
 // Keys are padded or refused as by NtxIndex::build; a unique index keeps the lowest
 // record number of each key. The runs are removed when done or when the build fails.
+// A run and the index file are written through a buffer of `write_bytes`, outside
+// `run_bytes`; the runs are read back through buffers within `run_bytes`.
 class NtxBuilder {
 public:
     static constexpr std::size_t kRunBytes = std::size_t{16} << 20;
-    NtxBuilder(const std::string& path, const NtxHeader& hdr, std::size_t run_bytes = kRunBytes);
+    static constexpr std::size_t kWriteBytes = std::size_t{256} << 10;
+    NtxBuilder(const std::string& path, const NtxHeader& hdr, std::size_t run_bytes = kRunBytes,
+               std::size_t write_bytes = kWriteBytes);
     ~NtxBuilder();
     NtxBuilder(const NtxBuilder&) = delete;
     NtxBuilder& operator=(const NtxBuilder&) = delete;

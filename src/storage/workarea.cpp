@@ -481,11 +481,11 @@ WorkArea::KeyPlan WorkArea::key_plan(const std::string& key_text_in, const std::
 }
 
 void WorkArea::build(const std::string& path, const std::string& key_text_in, const std::string& cond_text, bool unique,
-                     bool descending, const Progress& progress, std::size_t run_bytes) {
+                     bool descending, const Progress& progress, std::size_t run_bytes, std::size_t write_bytes) {
     KeyPlan p = key_plan(key_text_in, cond_text, unique, descending);
     // The keys go to the builder as the table is read: its memory stays bounded
     // whatever the table's size.
-    NtxBuilder builder(path, p.h, run_bytes);
+    NtxBuilder builder(path, p.h, run_bytes, write_bytes);
     std::uint32_t total = table_->refresh_count();
     for (std::uint32_t r = 1; r <= total; ++r) {
         table_->read(r, true);
@@ -498,13 +498,19 @@ void WorkArea::build(const std::string& path, const std::string& key_text_in, co
 namespace {
 
 // One index of a build of several: its builder fed on a thread of its own with blocks
-// of keys (key bytes and record number, fixed width), which it sorts into runs and
-// finally writes as its file. A block waits at most a few others; the first failure
-// is kept and the blocks after it only counted off.
+// of keys (key bytes and record number, fixed width, at most `block_entries` each),
+// which it sorts into runs and finally writes as its file. A block waits at most
+// kQueued others; the first failure is kept and the blocks after it only counted off.
 class BuildLane {
 public:
-    BuildLane(const std::string& path, const NtxHeader& h, std::size_t run_bytes)
-        : builder_(path, h, run_bytes), width_(h.key_length + 4u) {}
+    // Blocks of one lane at most: those waiting, the one being added and a spare, beside
+    // the one each gathering thread is filling.
+    static constexpr std::size_t kQueued = 8;
+    static constexpr std::size_t kHeld = kQueued + 2;
+
+    BuildLane(const std::string& path, const NtxHeader& h, std::size_t run_bytes, std::size_t write_bytes,
+              std::size_t block_entries)
+        : builder_(path, h, run_bytes, write_bytes), width_(h.key_length + 4u), block_bytes_(block_entries * width_) {}
     ~BuildLane() { stop(); }
     BuildLane(const BuildLane&) = delete;
     BuildLane& operator=(const BuildLane&) = delete;
@@ -517,7 +523,21 @@ public:
         }
     }
     std::size_t width() const { return width_; }
-    // Safe from several gathering threads at once.
+    // A block to fill: empty, with room for a whole block (and no more).
+    void fresh(std::vector<char>& block) const {
+        block.clear();
+        block.reserve(block_bytes_);
+    }
+    // Puts the key of record r (cut or padded to the key length) at the end of `block`,
+    // handing the block on once it is full.
+    void put_entry(std::vector<char>& block, const std::string& key, std::size_t len, std::uint32_t r) {
+        const std::size_t at = block.size();
+        block.resize(at + width_, ' ');
+        std::memcpy(block.data() + at, key.data(), std::min(key.size(), len));
+        std::memcpy(block.data() + at + len, &r, 4);
+        if (block.size() + width_ > block_bytes_) put(block);
+    }
+    // Hands a block on and leaves `block` fresh. Safe from several gathering threads at once.
     void put(std::vector<char>& block) {
         std::unique_lock<std::mutex> lock(m_);
         if (!thread_.joinable()) {
@@ -528,8 +548,9 @@ public:
         room_.wait(lock, [this] { return blocks_.size() < kQueued; });
         blocks_.push_back(std::move(block));
         block = std::move(spare_);
-        block.clear();
         cv_.notify_one();
+        lock.unlock();
+        fresh(block);
     }
     // Sorts what is left and writes the file (on the lane's thread); wait() rethrows
     // a failure.
@@ -548,7 +569,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t kQueued = 4;
     void add(const std::vector<char>& block) {
         if (error_) return;
         try {
@@ -594,7 +614,7 @@ private:
         thread_.join();
     }
     NtxBuilder builder_;
-    const std::size_t width_;
+    const std::size_t width_, block_bytes_;
     std::mutex m_;
     std::condition_variable cv_, room_;
     std::deque<std::vector<char>> blocks_;
@@ -635,16 +655,35 @@ Expr compile_over(const Table& t, std::string_view alias_of_table, std::string_v
     return Expr::compile(text, r);
 }
 
-// Puts a key (cut or padded to the key length, as a single build does) and its record
-// number at the end of a block of fixed-width entries.
-void put_entry(std::vector<char>& b, std::size_t width, const std::string& key, int len, std::uint32_t r) {
-    const std::size_t at = b.size();
-    b.resize(at + width, ' ');
-    std::memcpy(b.data() + at, key.data(), std::min(key.size(), static_cast<std::size_t>(len)));
-    std::memcpy(b.data() + at + static_cast<std::size_t>(len), &r, 4);
-}
+// How one build of several indexes spends its memory budget: the record chunks handed
+// to the gathering threads, the key blocks on their way to the lanes, each lane's write
+// buffer, and the rest the lanes' sorting memory, shared equally. (The floors matter
+// only for a share smaller than a small table's keys would take.)
+struct BuildMemory {
+    std::size_t chunks = 0;         // record chunks at most, all in use at once
+    std::size_t chunk_records = 0;
+    std::size_t block_entries = 0;
+    std::size_t write_bytes = 0;    // of each lane
+    std::size_t run_bytes = 0;      // of each lane
 
-constexpr std::size_t kBlockRecords = 8192;
+    BuildMemory(std::size_t budget, std::size_t lanes, std::size_t gatherers, std::size_t record_length,
+                std::size_t widths) {
+        const std::size_t n = std::max<std::size_t>(1, lanes);
+        write_bytes = std::clamp<std::size_t>(budget / 8 / n, 4096, NtxBuilder::kWriteBytes);
+        std::size_t chunk_bytes = 0;
+        if (gatherers > 0) {
+            // Each gatherer has one chunk in hand and one waiting.
+            chunks = 2 * gatherers;
+            chunk_records = std::clamp<std::size_t>(budget / 16 / (chunks * record_length), 16, 4096);
+            chunk_bytes = chunks * chunk_records * record_length;
+        }
+        const std::size_t blocks = BuildLane::kHeld + std::max<std::size_t>(1, gatherers);
+        block_entries = std::clamp<std::size_t>(budget / 8 / (blocks * std::max<std::size_t>(1, widths)), 16, 8192);
+        const std::size_t block_bytes = blocks * block_entries * widths;
+        const std::size_t taken = n * write_bytes + chunk_bytes + block_bytes;
+        run_bytes = std::max<std::size_t>(std::size_t{64} << 10, (budget > taken ? budget - taken : 0) / n);
+    }
+};
 
 }  // namespace
 
@@ -655,29 +694,24 @@ void WorkArea::build_set(const std::vector<std::string>& paths, const std::vecto
     if (n == 0) return;
     if (n == 1) {
         if (starting) starting(0);
+        // Records read one by one: the budget is the sorting memory and the write buffer.
+        const std::size_t write_bytes = std::clamp<std::size_t>(budget / 8, 4096, NtxBuilder::kWriteBytes);
         build(paths[0], specs[0].key, specs[0].cond, specs[0].unique, specs[0].descending, progress,
-              std::min(budget, NtxBuilder::kRunBytes));
+              std::min(budget - std::min(budget, write_bytes), NtxBuilder::kRunBytes), write_bytes);
         return;
     }
     // Every expression is compiled before anything is written.
     std::vector<KeyPlan> plans;
     plans.reserve(n);
     for (const auto& sp : specs) plans.push_back(key_plan(sp.key, sp.cond, sp.unique, sp.descending));
-    // The sorting memory of one build shared among its indexes.
-    const std::size_t run_bytes = std::max<std::size_t>(std::size_t{4} << 20, budget / n);
-    std::vector<std::unique_ptr<BuildLane>> lanes;
-    for (std::size_t i = 0; i < n; ++i) lanes.push_back(std::make_unique<BuildLane>(paths[i], plans[i].h, run_bytes));
-    for (auto& l : lanes) l->start();
-    if (starting) starting(0);
     const std::uint32_t total = table_->refresh_count();
     const std::size_t rl = static_cast<std::size_t>(table_->record_length());
 
     // Gatherers for a table of some size whose keys read only its own fields; else the
     // keys are worked out here, record by record.
-    constexpr std::uint32_t kChunk = 4096;
     const unsigned hw = std::thread::hardware_concurrency();
     std::vector<std::unique_ptr<Gatherer>> gatherers;
-    if (total >= 4 * kChunk && hw > 1) {
+    if (total >= 16384 && hw > 1) {
         try {
             for (unsigned g = 0; g < std::min(4u, hw / 2 + 1); ++g) {
                 auto gt = std::make_unique<Gatherer>();
@@ -692,19 +726,26 @@ void WorkArea::build_set(const std::vector<std::string>& paths, const std::vecto
             gatherers.clear();  // names another table
         }
     }
+    std::size_t widths = 0;
+    for (const auto& p : plans) widths += static_cast<std::size_t>(p.h.key_length) + 4;
+    const BuildMemory mem(budget, n, gatherers.size(), rl, widths);
+    std::vector<std::unique_ptr<BuildLane>> lanes;
+    for (std::size_t i = 0; i < n; ++i)
+        lanes.push_back(std::make_unique<BuildLane>(paths[i], plans[i].h, mem.run_bytes, mem.write_bytes, mem.block_entries));
+    for (auto& l : lanes) l->start();
+    if (starting) starting(0);
 
     if (gatherers.empty()) {
         // One pass over the table: each record read once, each of its keys put in its
         // index's block.
         std::vector<std::vector<char>> blocks(n);
-        for (std::size_t i = 0; i < n; ++i) blocks[i].reserve(kBlockRecords * lanes[i]->width());
+        for (std::size_t i = 0; i < n; ++i) lanes[i]->fresh(blocks[i]);
         for (std::uint32_t r = 1; r <= total; ++r) {
             table_->read(r, true);
             for (std::size_t i = 0; i < n; ++i) {
                 KeyPlan& p = plans[i];
                 if (!p.cond.empty() && !p.cond.eval_bool()) continue;
-                put_entry(blocks[i], lanes[i]->width(), key_text(p.key.eval(), p.len, p.dec), p.len, r);
-                if (blocks[i].size() >= kBlockRecords * lanes[i]->width()) lanes[i]->put(blocks[i]);
+                lanes[i]->put_entry(blocks[i], key_text(p.key.eval(), p.len, p.dec), static_cast<std::size_t>(p.len), r);
             }
             if (progress) progress(r, total);
         }
@@ -731,7 +772,6 @@ void WorkArea::build_set(const std::vector<std::string>& paths, const std::vecto
                 if (queue.empty()) break;
                 Chunk c = std::move(queue.front());
                 queue.pop_front();
-                room.notify_one();
                 lock.unlock();
                 std::uint32_t r = c.first;
                 try {
@@ -739,10 +779,8 @@ void WorkArea::build_set(const std::vector<std::string>& paths, const std::vecto
                         gt.rec = c.recs.data() + j * rl;
                         for (std::size_t i = 0; i < n; ++i) {
                             if (!gt.conds[i].empty() && !gt.conds[i].eval_bool()) continue;
-                            std::vector<char>& b = gt.blocks[i];
-                            put_entry(b, lanes[i]->width(), key_text(gt.keys[i].eval(), plans[i].len, plans[i].dec),
-                                      plans[i].len, r);
-                            if (b.size() >= kBlockRecords * lanes[i]->width()) lanes[i]->put(b);
+                            lanes[i]->put_entry(gt.blocks[i], key_text(gt.keys[i].eval(), plans[i].len, plans[i].dec),
+                                                static_cast<std::size_t>(plans[i].len), r);
                         }
                     }
                     lock.lock();
@@ -754,6 +792,7 @@ void WorkArea::build_set(const std::vector<std::string>& paths, const std::vecto
                     }
                 }
                 spare.push_back(std::move(c));
+                room.notify_one();
             }
             lock.unlock();
             try {
@@ -775,19 +814,27 @@ void WorkArea::build_set(const std::vector<std::string>& paths, const std::vecto
             threads.clear();
         };
         try {
-            for (auto& gt : gatherers) threads.emplace_back([&work, g = gt.get()] { work(*g); });
+            for (auto& gt : gatherers) {
+                for (std::size_t i = 0; i < n; ++i) lanes[i]->fresh(gt->blocks[i]);
+                threads.emplace_back([&work, g = gt.get()] { work(*g); });
+            }
+            // A chunk is filled only when one of the few there are is free again.
+            std::size_t made = 0;
             for (std::uint32_t first = 1; first <= total;) {
                 Chunk c;
                 {
                     std::unique_lock<std::mutex> lock(m);
-                    room.wait(lock, [&] { return queue.size() < 2 * gatherers.size(); });
+                    room.wait(lock, [&] { return failure || !spare.empty() || made < mem.chunks; });
                     if (failure) break;
                     if (!spare.empty()) {
                         c = std::move(spare.front());
                         spare.pop_front();
+                    } else {
+                        ++made;
                     }
                 }
-                const std::uint32_t count = std::min<std::uint32_t>(kChunk, total - first + 1);
+                const std::uint32_t count =
+                    std::min<std::uint32_t>(static_cast<std::uint32_t>(mem.chunk_records), total - first + 1);
                 c.first = first;
                 c.count = count;
                 c.recs.resize(static_cast<std::size_t>(c.count) * rl);
@@ -825,8 +872,8 @@ void WorkArea::build_set(const std::vector<std::string>& paths, const std::vecto
 void WorkArea::build_indexes(const std::vector<std::string>& paths, const std::vector<IndexSpec>& specs,
                              std::size_t budget) {
     commit();
-    // Each lane sorts in runs of at least 4 MB: the indexes are built a few at a time,
-    // one pass over the table for each few, so that the budget holds.
+    // Each lane gets about 4 MB of the budget: the indexes are built a few at a time,
+    // one pass over the table for each few, so that the runs stay long.
     const std::size_t per_pass = std::max<std::size_t>(1, budget / (std::size_t{4} << 20));
     for (std::size_t at = 0; at < specs.size(); at += per_pass) {
         const std::size_t end = std::min(specs.size(), at + per_pass);

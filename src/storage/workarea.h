@@ -151,13 +151,14 @@ public:
     // A pack that builds these indexes (their files replaced) instead of the attached
     // ones; they become the area's indexes, the first one controlling. `starting` is
     // told before each index is built (its position in `indexes`); `maintenance` is
-    // what the user runs again should the swap be left unfinished; `budget` is the
-    // sorting memory of the build (a share of kBuildBytes when several tables are
-    // rebuilt at once, each on a thread of its own with a workspace of its own).
+    // what the user runs again should the swap be left unfinished; `budget` is all the
+    // memory the build holds (the caller's share when several tables are rebuilt at
+    // once, each on a thread of its own with a workspace of its own).
     void pack_with(const std::vector<IndexSpec>& indexes, const std::string& maintenance,
                    const std::function<void(std::size_t)>& starting = {}, const Progress& progress = {},
                    std::size_t budget = kBuildBytes);
-    // The sorting memory of one build of a table's indexes.
+    // The memory of one build of a table's indexes: record chunks, key blocks, sorting
+    // memory and write buffers.
     static constexpr std::size_t kBuildBytes = std::size_t{96} << 20;
     // Appends the rows of another table (by field name or by position; text cut or
     // padded, types converted). Exclusive use rewrites the table and rebuilds the
@@ -165,8 +166,8 @@ public:
     std::uint32_t append_from(const std::string& source, bool by_position = false);
     std::string copy_structure(const std::string& to_path) const { return table_->copy_structure(to_path); }
     // Builds the files paths[i] of specs[i] over the table as this process sees it (the
-    // running transaction's changes included), within about `budget` bytes of sorting
-    // memory (a pass over the table for every few indexes); the area's own indexes are
+    // running transaction's changes included), within about `budget` bytes of memory
+    // (a pass over the table for every few indexes); the area's own indexes are
     // left as they are.
     void build_indexes(const std::vector<std::string>& paths, const std::vector<IndexSpec>& specs,
                        std::size_t budget);
@@ -211,11 +212,14 @@ private:
     };
     KeyPlan key_plan(const std::string& key, const std::string& cond, bool unique, bool descending);
     void build(const std::string& path, const std::string& key, const std::string& cond, bool unique,
-               bool descending, const Progress& progress, std::size_t run_bytes = NtxBuilder::kRunBytes);
+               bool descending, const Progress& progress, std::size_t run_bytes = NtxBuilder::kRunBytes,
+               std::size_t write_bytes = NtxBuilder::kWriteBytes);
     // Builds the files paths[i] of specs[i] in one pass over the table: each record read
     // once, the keys of each index sorted and written on a thread of their own within
-    // one memory budget (kBuildBytes). `starting(i)` comes as index i begins (the first
-    // before the pass, the others as their files are done), `progress` per record.
+    // one memory budget (kBuildBytes) that covers everything the build holds: record
+    // chunks, key blocks, sorting memory and write buffers. `starting(i)` comes as index
+    // i begins (the first before the pass, the others as their files are done),
+    // `progress` per record.
     void build_set(const std::vector<std::string>& paths, const std::vector<IndexSpec>& specs,
                    const std::function<void(std::size_t)>& starting, const Progress& progress,
                    std::size_t budget = kBuildBytes);

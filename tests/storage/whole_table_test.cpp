@@ -154,6 +154,20 @@ TEST(WholeTable, IndexesBuiltTogetherEqualThoseBuiltOneAtATime) {
         EXPECT_EQ(bytes(together[i]), bytes(single[i])) << specs[i].key;
     }
     EXPECT_EQ(integrity_check(dbf, together), std::vector<std::string>{});
+
+    // Within a small budget (short runs merged from their files, small record chunks
+    // and key blocks, queues full) and a large one the same files come out.
+    for (const std::size_t budget : {std::size_t{256} << 10, std::size_t{4} << 20}) {
+        std::vector<WorkArea::IndexSpec> again = specs;
+        for (std::size_t i = 0; i < again.size(); ++i) again[i].path = dir.file("B" + std::to_string(i + 1) + ".NTX");
+        {
+            Workspace ws;
+            WorkArea& a = ws.use(dbf, "", true);
+            a.pack_with(again, "Index", {}, {}, budget);
+        }
+        for (std::size_t i = 0; i < specs.size(); ++i)
+            EXPECT_EQ(bytes(again[i].path), bytes(together[i])) << specs[i].key << " within " << budget;
+    }
 }
 
 // A unique index holds one entry per key: a record whose key is already there gets
