@@ -355,6 +355,19 @@ void Table::tx_finished(bool rolled_back) {
     tx_unlock_bits_.clear();
     pending.erase(std::remove_if(pending.begin(), pending.end(), [this](std::uint32_t r) { return !bit(lock_bits_, r); }),
                   pending.end());
+    // Records locked in memory only (appended under the header lock): no request.
+    if (!unasked_bits_.empty()) {
+        pending.erase(std::remove_if(pending.begin(), pending.end(),
+                                     [this](std::uint32_t r) {
+                                         if (!bit(unasked_bits_, r)) return false;
+                                         set_bit(lock_bits_, r, false);
+                                         return true;
+                                     }),
+                      pending.end());
+        unasked_bits_.clear();
+        locks_.erase(std::remove_if(locks_.begin(), locks_.end(), [this](std::uint32_t r) { return !bit(lock_bits_, r); }),
+                     locks_.end());
+    }
     std::sort(pending.begin(), pending.end());
     const bool any = !pending.empty();
     for (std::size_t i = 0; i < pending.size();) {
@@ -826,8 +839,20 @@ std::uint32_t Table::append_in_tx() {
         count_ = recno;
         // The new record's lock needs no look at the directory: no other writer can put
         // bytes back past the count read under the header lock, secured when taken.
+        // Inside a save that holds the header lock to its end, nobody else can reach the
+        // record before the commit makes it counted, and its lock ends with the save: it
+        // is locked in memory only, with no request.
         const bool secured = locked_since_settle_;
-        if (!exclusive_ && !try_lock_record(recno)) lock_record(recno);
+        if (exclusive_) {
+        } else if (in_transaction() && !g_append_outside &&
+                   (tx_header_ || tx_holds(file_, kHeaderLockOffset))) {
+            if (!is_locked(recno)) {
+                set_bit(unasked_bits_, recno, true);
+                note_locked(recno);
+            }
+        } else if (!try_lock_record(recno)) {
+            lock_record(recno);
+        }
         locked_since_settle_ = secured;
     } catch (...) {
         if (hold && !tx_header_) file_.unlock(kHeaderLockOffset, 1);

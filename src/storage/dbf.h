@@ -234,6 +234,7 @@ private:
     std::optional<std::uint64_t> count_noted_;
     std::uint64_t changes_seen_ = 0;
     std::vector<std::uint32_t> tx_unlocks_;  // record unlocks waiting for its end
+    std::vector<bool> unasked_bits_;         // records locked in memory only (append_in_tx)
     std::vector<bool> tx_unlock_bits_;
 
     void note_locked(std::uint32_t recno);

@@ -184,6 +184,27 @@ DirState* tx_dir_state(Tx& tx, const std::string& dir) {
     return it->second;
 }
 
+// The directory's state found for a file an earlier transaction changed through this
+// descriptor. While the descriptor stays open its file is that file, in the directory it
+// was found in (a data file is never moved to another directory), so the directory's
+// path need not be asked of the server again each transaction.
+struct DirKnown {
+    std::uint64_t dev = 0, ino = 0;
+    std::string dir;
+    DirState* ds = nullptr;
+    unsigned forks = 0;
+};
+std::map<int, DirKnown>* g_dir_known = new std::map<int, DirKnown>();
+
+void dir_known(Tx& tx, int fd, std::pair<std::uint64_t, std::uint64_t> id, const std::string& dir) {
+    if (tx.dir_states.count(dir)) return;
+    auto it = g_dir_known->find(fd);
+    if (it == g_dir_known->end()) return;
+    const DirKnown& k = it->second;
+    if (k.dev == id.first && k.ino == id.second && k.dir == dir && k.forks == g_forks && k.ds)
+        tx.dir_states.emplace(dir, k.ds);
+}
+
 FileTx* lookup(Tx& tx, const File& f, bool create, const std::uint64_t* known_size = nullptr) {
     const int fd = f.native();
     if (static_cast<std::size_t>(fd) < tx.by_fd.size()) {
@@ -197,8 +218,10 @@ FileTx* lookup(Tx& tx, const File& f, bool create, const std::uint64_t* known_si
     if (create && !known_size && f.identity().second != 0) {
         auto it = g_clean->find(f.identity());
         const std::string dir = dir_of(f.path());
+        dir_known(tx, fd, f.identity(), dir);
         if (it != g_clean->end() && !it->second.whole && it->second.fd == fd && it->second.forks == g_forks &&
-            it->second.ds && it->second.ds == tx_dir_state(tx, dir) && it->second.changes == File::changes_of(f.identity()) &&
+            it->second.ds && it->second.ds == tx_dir_state(tx, dir) &&
+            it->second.changes == File::changes_of(f.identity()) &&
             it->second.ds->counters[group_number(f.path())] == it->second.counter) {
             kept_size = it->second.size;
             known_size = &kept_size;
@@ -226,8 +249,10 @@ FileTx* lookup(Tx& tx, const File& f, bool create, const std::uint64_t* known_si
     ft->name = fs::path(f.path()).filename().string();
     ft->through = is_private_directory(ft->dir);
     if (!ft->through) {
+        dir_known(tx, fd, id, ft->dir);
         ft->ds = tx_dir_state(tx, ft->dir);
         ft->f = f.borrow();
+        if (ft->ds) (*g_dir_known)[fd] = DirKnown{id.first, id.second, ft->dir, ft->ds, g_forks};
     }
     ft->orig = ft->disk = ft->floor = ft->size = known_size ? *known_size : static_cast<std::uint64_t>(st.st_size);
     ft->changes = File::changes_of(id);  // the write being made is counted after this
@@ -917,6 +942,7 @@ bool tx_size(const File& f, std::uint64_t& size) {
 void tx_closed(int fd) {
     for (auto it = g_clean->begin(); it != g_clean->end();)
         it = it->second.fd == fd ? g_clean->erase(it) : std::next(it);
+    g_dir_known->erase(fd);
     if (!g_tx || fd < 0) return;
     if (static_cast<std::size_t>(fd) < g_tx->by_fd.size()) g_tx->by_fd[static_cast<std::size_t>(fd)] = {};
     for (auto& ft : g_tx->files)
