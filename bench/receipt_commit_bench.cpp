@@ -42,6 +42,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 long g_saves = 200;
+std::map<std::string, long> g_kinds;  // requests by kind over every measured save
+long g_kinds_saves = 0;
 long g_rows = 2000;
 std::string g_dir;
 bool g_ours_only = false;
@@ -319,6 +321,7 @@ Result run_ours() {
         const long i = g_rows + 1 + s;
         const std::uint64_t s0 = sync_count();
         const long r0 = share.total();
+        const std::string k0 = share.kinds();
         const auto t0 = Clock::now();
         Transaction tx;
         for (std::size_t k = 0; k < defs().size(); ++k)
@@ -334,6 +337,8 @@ Result run_ours() {
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         syncs += sync_count() - s0;
         requests += share.total() - r0;
+        share.add_since(k0, g_kinds);
+        ++g_kinds_saves;
     }
     share.slow(false);
     Result r = summarize(ms, static_cast<double>(syncs) / static_cast<double>(g_saves));
@@ -432,6 +437,7 @@ int main(int argc, char** argv) {
     if (share.available())
         std::printf("  ours over the share: %.1f requests to the file server per save, %ld us added to each\n",
                     o.requests, share.delay_us());
+    if (share.available()) std::printf("  by kind per save: %s\n", bench::ShareRequests::per_save(g_kinds, g_kinds_saves).c_str());
     sqlite3_close(g_db);
     if (own_dir) fs::remove_all(g_dir);
     return 0;

@@ -116,6 +116,8 @@ int main(int argc, char** argv) {
     const bench::ShareRequests share(dir);
     bool asked = false;
     long r0 = 0, seen = 0;
+    std::string k0;
+    std::map<std::string, long> kinds;  // requests by kind over the saves measured
     Clock::time_point t0;
     std::vector<long> requests;
     std::vector<double> ms;
@@ -127,6 +129,7 @@ int main(int argc, char** argv) {
             asked = true;
             share.slow(true);
             r0 = share.total();
+            k0 = share.kinds();
             t0 = Clock::now();
         } else if (!question && asked && !storage::in_transaction()) {  // the save's end
             const double t = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -136,6 +139,7 @@ int main(int argc, char** argv) {
             if (seen++ > 0) {
                 requests.push_back(r);
                 ms.push_back(t);
+                share.add_since(k0, kinds);
             }
         }
         if (!question && row.find_first_not_of(' ') != std::string::npos) last24 = row;
@@ -153,6 +157,9 @@ int main(int argc, char** argv) {
     if (share.available())
         std::printf("  over the share: median %ld requests to the file server per save (min %ld, max %ld), %ld us added to each\n",
                     requests[requests.size() / 2], requests.front(), requests.back(), share.delay_us());
+    if (share.available())
+        std::printf("  by kind per save: %s\n",
+                    bench::ShareRequests::per_save(kinds, static_cast<long>(requests.size())).c_str());
     if (!last24.empty()) std::printf("  row 24 last showed: %s\n", last24.c_str());
     return 0;
 }

@@ -81,6 +81,26 @@ public:
         return out;
     }
 
+    // Adds the counts by kind since `before` (kinds_since) to `sum`, "total" left out.
+    void add_since(const std::string& before, std::map<std::string, long>& sum) const {
+        std::istringstream in(kinds_since(before));
+        std::string name;
+        long n = 0;
+        while (in >> name >> n)
+            if (name != "total") sum[name] += n;
+    }
+    // The sums per save, one line ("stat 12.0 read 30.5 ...").
+    static std::string per_save(const std::map<std::string, long>& sum, long saves) {
+        std::string out;
+        char b[64];
+        for (const auto& [name, n] : sum) {
+            std::snprintf(b, sizeof b, "%s%s %.1f", out.empty() ? "" : " ", name.c_str(),
+                          static_cast<double>(n) / static_cast<double>(saves > 0 ? saves : 1));
+            out += b;
+        }
+        return out;
+    }
+
 private:
     std::string path_;
     long delay_us_ = 0;

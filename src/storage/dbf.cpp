@@ -19,10 +19,6 @@ namespace storage {
 
 namespace {
 
-// Records appended by this process, per table file (by identity): an open that finds the
-// number where its own last append left it knows no other open here appended since.
-std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint64_t> g_table_appends;
-
 constexpr std::size_t kReadAhead = 64 * 1024;
 // Inside a lockless pass: a walk in record order reads this much at a time, a record
 // asked for on its own the aligned block around it; a table keeps at most kPassBlocks.
@@ -331,8 +327,10 @@ void Table::tx_finished(bool rolled_back) {
     // Committed under the header lock: the count is the file's while the group's counter
     // stays where this process last read it (under the lock, raised by this save).
     count_noted_.reset();
-    if (!rolled_back && tx_header_ && ds_ && appends_mine_ == g_table_appends[id_])
+    if (!rolled_back && tx_header_ && ds_ && file_.unchanged_elsewhere(changes_seen_)) {
         count_noted_ = dir_group_seen(ds_, file_group(path_));
+        changes_seen_ = file_.note_changes();
+    }
     if (rolled_back) {
         forget_read_ahead();
         char b[4];
@@ -357,6 +355,19 @@ void Table::tx_finished(bool rolled_back) {
     tx_unlock_bits_.clear();
     pending.erase(std::remove_if(pending.begin(), pending.end(), [this](std::uint32_t r) { return !bit(lock_bits_, r); }),
                   pending.end());
+    // Records locked in memory only (appended under the header lock): no request.
+    if (!unasked_bits_.empty()) {
+        pending.erase(std::remove_if(pending.begin(), pending.end(),
+                                     [this](std::uint32_t r) {
+                                         if (!bit(unasked_bits_, r)) return false;
+                                         set_bit(lock_bits_, r, false);
+                                         return true;
+                                     }),
+                      pending.end());
+        unasked_bits_.clear();
+        locks_.erase(std::remove_if(locks_.begin(), locks_.end(), [this](std::uint32_t r) { return !bit(lock_bits_, r); }),
+                     locks_.end());
+    }
     std::sort(pending.begin(), pending.end());
     const bool any = !pending.empty();
     for (std::size_t i = 0; i < pending.size();) {
@@ -796,14 +807,14 @@ std::uint32_t Table::append_in_tx() {
         tx_growth_locked(file_);
         // The count is read again under the lock, unless this open appended last and
         // nobody wrote the table since (the group's counter, just read under the lock,
-        // stands where this open's commit left it, and no other open here appended).
+        // stands where this open's commit left it, and no other open here wrote the file).
         const bool known = hold && count_noted_ && *count_noted_ == dir_group_seen(ds_, file_group(path_)) &&
-                           appends_mine_ == g_table_appends[id_];
+                           file_.unchanged_elsewhere(changes_seen_);
         if (!exclusive_ && !known) {
+            changes_seen_ = file_.note_changes();
             char b[4];
             if (file_.read_at(4, b, 4) != 4) corrupt(path_, "header terpotong");
             count_ = get32(b);
-            appends_mine_ = g_table_appends[id_];
         }
         recno = count_ + 1;
         std::vector<char>& r = rec_;
@@ -826,13 +837,22 @@ std::uint32_t Table::append_in_tx() {
         }
         write_count(recno);
         count_ = recno;
-        std::uint64_t& appends = g_table_appends[id_];
-        appends_mine_ = appends_mine_ == appends ? appends + 1 : ~std::uint64_t{0};
-        ++appends;
         // The new record's lock needs no look at the directory: no other writer can put
         // bytes back past the count read under the header lock, secured when taken.
+        // Inside a save that holds the header lock to its end, nobody else can reach the
+        // record before the commit makes it counted, and its lock ends with the save: it
+        // is locked in memory only, with no request.
         const bool secured = locked_since_settle_;
-        if (!exclusive_ && !try_lock_record(recno)) lock_record(recno);
+        if (exclusive_) {
+        } else if (in_transaction() && !g_append_outside &&
+                   (tx_header_ || tx_holds(file_, kHeaderLockOffset))) {
+            if (!is_locked(recno)) {
+                set_bit(unasked_bits_, recno, true);
+                note_locked(recno);
+            }
+        } else if (!try_lock_record(recno)) {
+            lock_record(recno);
+        }
         locked_since_settle_ = secured;
     } catch (...) {
         if (hold && !tx_header_) file_.unlock(kHeaderLockOffset, 1);
@@ -983,6 +1003,7 @@ void Table::rewrite(const std::function<void(File&, std::uint64_t&, std::uint32_
     lock_bits_.clear();
     file_ = std::move(nf);
     id_ = file_.identity();
+    count_noted_.reset();
     blank();
     forget_read_ahead();
 }

@@ -228,11 +228,13 @@ private:
     bool tx_header_ = false;                 // header lock held to the end of the transaction
     bool settled_under_header_ = false;      // settled since tx_header_ was taken
     // The group's counter when this open's last commit under the header lock left the
-    // count (none: read the count again), and the appends of this process to the file
-    // as this open knew them then (g_table_appends).
+    // count (none: read the count again), and the file's change counter in this process
+    // when this open last read the count (File::note_changes): while no other open here
+    // wrote the file since, the count is this open's.
     std::optional<std::uint64_t> count_noted_;
-    std::uint64_t appends_mine_ = 0;
+    std::uint64_t changes_seen_ = 0;
     std::vector<std::uint32_t> tx_unlocks_;  // record unlocks waiting for its end
+    std::vector<bool> unasked_bits_;         // records locked in memory only (append_in_tx)
     std::vector<bool> tx_unlock_bits_;
 
     void note_locked(std::uint32_t recno);

@@ -23,6 +23,7 @@ File open_state(const std::string& path, bool& created) {
             }
         }
         f.set_journaled(false);
+        f.set_counted(false);
         if (f.try_lock(kUseLock, 1, false) && f.names_this_file()) return f;
     }
     throw Error(ErrorKind::Sharing, "File sedang dipakai: " + path);
@@ -264,6 +265,7 @@ void mark_live(DirState* d) {
             if (!d->own.is_open()) {
                 d->own = File(state_path(*d), File::Mode::ReadWrite);
                 d->own.set_journaled(false);
+                d->own.set_counted(false);
             }
             // A flag still up belongs to a dead writer not rolled back yet: left to the rollback.
             const Head h = valid_head(*d);

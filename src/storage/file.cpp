@@ -14,6 +14,7 @@
 #include <cctype>
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <utility>
 
 #include "storage/error.h"
@@ -37,6 +38,16 @@ FaultHooks& hooks() {
     return h;
 }
 void hooks_changed(FaultHooks& h) { h.any.store(h.write || h.lock, std::memory_order_release); }
+
+// The change counter of each file written in this process, by identity (File::note_changes).
+struct ChangeCounters {
+    std::mutex m;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint64_t> n;
+};
+ChangeCounters& change_counters() {
+    static ChangeCounters* c = new ChangeCounters();  // outlives the files closed at exit
+    return *c;
+}
 }  // namespace
 
 Error io_error(const std::string& action, const std::string& path, ErrorKind kind) {
@@ -72,7 +83,14 @@ File::File(const std::string& path, Mode mode) : path_(path) {
 }
 
 File::File(File&& o) noexcept
-    : fd_(o.fd_), path_(std::move(o.path_)), journaled_(o.journaled_), id_(o.id_), borrowed_(o.borrowed_) {
+    : fd_(o.fd_),
+      path_(std::move(o.path_)),
+      journaled_(o.journaled_),
+      id_(o.id_),
+      borrowed_(o.borrowed_),
+      counted_(o.counted_),
+      own_from_(o.own_from_),
+      own_to_(o.own_to_) {
     o.fd_ = -1;
     o.id_ = {0, 0};
     o.borrowed_ = false;
@@ -86,6 +104,9 @@ File& File::operator=(File&& o) noexcept {
         journaled_ = o.journaled_;
         id_ = o.id_;
         borrowed_ = o.borrowed_;
+        counted_ = o.counted_;
+        own_from_ = o.own_from_;
+        own_to_ = o.own_to_;
         o.fd_ = -1;
         o.id_ = {0, 0};
         o.borrowed_ = false;
@@ -122,6 +143,7 @@ File File::borrow() const {
     d.journaled_ = false;
     d.id_ = id_;
     d.borrowed_ = fd_ >= 0;
+    d.counted_ = false;
     return d;
 }
 
@@ -171,7 +193,13 @@ std::size_t File::read_at(std::uint64_t off, void* buf, std::size_t n) const {
 }
 
 void File::write_at(std::uint64_t off, const void* buf, std::size_t n) {
-    if (journaled_ && in_transaction() && tx_write(*this, off, buf, n)) return;
+    // A pending write is counted once the transaction has it (after its first look-up
+    // of the file noted the counter); a write to the file, before its bytes go out.
+    if (journaled_ && in_transaction() && tx_write(*this, off, buf, n)) {
+        changed();
+        return;
+    }
+    changed();
     std::size_t allowed = n;
     if (FaultHooks& f = hooks(); f.any.load(std::memory_order_acquire)) {
         const std::lock_guard<std::recursive_mutex> lock(f.m);
@@ -201,7 +229,11 @@ std::uint64_t File::size() const {
 }
 
 void File::truncate(std::uint64_t size) {
-    if (journaled_ && in_transaction() && tx_truncate(*this, size)) return;
+    if (journaled_ && in_transaction() && tx_truncate(*this, size)) {
+        changed();
+        return;
+    }
+    changed();
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) throw io_error("Gagal menulis", path_);
 }
 
@@ -267,6 +299,40 @@ std::pair<std::uint64_t, std::uint64_t> File::identity() const {
     if (::fstat(fd_, &st) != 0) return {0, 0};
     id_ = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     return id_;
+}
+
+// Raised before the bytes go out: another open that looks at the counter after this
+// write began never takes what it cached for current.
+void File::changed() {
+    if (!counted_ || fd_ < 0) return;
+    const auto id = identity();
+    if (id.second == 0) return;
+    ChangeCounters& c = change_counters();
+    const std::lock_guard<std::mutex> lock(c.m);
+    std::uint64_t& n = c.n[id];
+    if (n != own_to_) own_from_ = n;  // another open changed it meanwhile
+    own_to_ = ++n;
+}
+
+std::uint64_t File::note_changes() const { return changes_of(identity()); }
+
+std::uint64_t File::changes_of(std::pair<std::uint64_t, std::uint64_t> id) {
+    ChangeCounters& c = change_counters();
+    const std::lock_guard<std::mutex> lock(c.m);
+    const auto it = c.n.find(id);
+    return it == c.n.end() ? 0 : it->second;
+}
+
+bool File::unchanged_elsewhere(std::uint64_t seen) const {
+    const std::uint64_t now = note_changes();
+    return now == seen || (own_to_ == now && own_from_ <= seen && seen <= now);
+}
+
+void File::note_changed(std::pair<std::uint64_t, std::uint64_t> id) {
+    if (id.second == 0) return;
+    ChangeCounters& c = change_counters();
+    const std::lock_guard<std::mutex> lock(c.m);
+    ++c.n[id];
 }
 
 bool File::locked_elsewhere(std::uint64_t off, std::uint64_t len) const {

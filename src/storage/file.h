@@ -81,12 +81,31 @@ public:
     // open: a stat is a request to a network share).
     std::pair<std::uint64_t, std::uint64_t> identity() const;
 
+    // Changes of this file made in this process: one counter per file (by identity),
+    // raised by every write and truncate through any open of it (a write kept pending in
+    // a transaction counts when it is made; a rollback raises it for each file it
+    // restores). note_changes() is the counter now; unchanged_elsewhere(seen) is true when
+    // no open of the file but this one wrote it since the counter stood at `seen`.
+    std::uint64_t note_changes() const;
+    bool unchanged_elsewhere(std::uint64_t seen) const;
+    // Raises the counter of the file with this identity (a rollback that restored it).
+    static void note_changed(std::pair<std::uint64_t, std::uint64_t> id);
+    // The counter of the file with this identity.
+    static std::uint64_t changes_of(std::pair<std::uint64_t, std::uint64_t> id);
+    // Writes through this open are not counted: a journal or state file nobody caches, or
+    // a transaction's own open writing out changes counted when they were made.
+    void set_counted(bool on) { counted_ = on; }
+
 private:
     int fd_ = -1;
     std::string path_;
     bool journaled_ = false;
     mutable std::pair<std::uint64_t, std::uint64_t> id_{0, 0};  // identity(), once known
     bool borrowed_ = false;  // borrow(): the descriptor is another File's
+    bool counted_ = true;
+    // The counter values over which every change of the file was this open's own.
+    mutable std::uint64_t own_from_ = 0, own_to_ = 0;
+    void changed();
 };
 
 // Fault injection for tests: the hook sees every write (path, bytes asked) and returns

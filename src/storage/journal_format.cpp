@@ -153,6 +153,7 @@ File create_journal_file(const std::string& dir, const char* suffix, std::string
             throw Error(ErrorKind::Io, "Gagal membuat jurnal " + path + ": " + e.what());
         }
         jf.set_journaled(false);
+        jf.set_counted(false);
         jf.lock(0, 1, true);
         // Created empty (not valid): the header comes with the first entries. A clean-up
         // may have taken it for a leftover before we locked it: then another name.

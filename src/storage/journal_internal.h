@@ -241,6 +241,9 @@ struct FileTx {
     // `clean`, dropped when this transaction writes the file.
     bool stable = false;
     Extents clean;
+    // The file's change counter in this process when the transaction first touched it
+    // (File::note_changes): what a commit kept of the file is its bytes only at that value.
+    std::uint64_t changes = 0;
     // Not under a whole-file lock: the bytes this process's last commit wrote, good for
     // the journal while the group's counter stays at kept_counter.
     Extents kept;

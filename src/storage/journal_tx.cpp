@@ -102,12 +102,14 @@ Tx* g_tx = nullptr;
 // header lock) the bytes written and the size. Still the file while the descriptor it
 // was written through stays open (no other file takes the identity) and the counter of
 // the file's group stands where the commit left it (whoever writes the file later
-// raises it first).
+// raises it first), and no open of this process wrote the file since (its change
+// counter, File::note_changes, stands where the commit left it).
 struct CleanKept {
     int fd = -1;
     unsigned forks = 0;
     DirState* ds = nullptr;
     std::uint64_t counter = 0;
+    std::uint64_t changes = 0;
     Extents bytes;
     bool whole = false;  // under a whole-file lock: `bytes` holds what was read too
     std::uint64_t size = 0;
@@ -134,7 +136,8 @@ CleanKept* kept_for(const FileTx& ft) {
     auto it = g_clean->find({ft.dev, ft.ino});
     if (it == g_clean->end()) return nullptr;
     CleanKept& k = it->second;
-    return k.fd == ft.f.native() && k.forks == g_forks && ft.ds && k.ds == ft.ds ? &k : nullptr;
+    return k.fd == ft.f.native() && k.forks == g_forks && ft.ds && k.ds == ft.ds && k.changes == ft.changes ? &k
+                                                                                                         : nullptr;
 }
 
 // The file just found under its whole-file lock: what the last commit left of it, when
@@ -157,8 +160,16 @@ void keep_clean(Tx& tx) {
         std::size_t n = 0;
         for (const auto& [off, v] : ft.clean) n += v.size();
         if (n > kCleanKeptMax) continue;
-        (*g_clean)[{ft.dev, ft.ino}] = CleanKept{ft.f.native(), g_forks, ft.ds, ft.ds->counters[group_number(ft.name)],
-                                                 std::move(ft.clean), ft.stable, ft.size};
+        CleanKept k;
+        k.fd = ft.f.native();
+        k.forks = g_forks;
+        k.ds = ft.ds;
+        k.counter = ft.ds->counters[group_number(ft.name)];
+        k.changes = File::changes_of({ft.dev, ft.ino});
+        k.bytes = std::move(ft.clean);
+        k.whole = ft.stable;
+        k.size = ft.size;
+        (*g_clean)[{ft.dev, ft.ino}] = std::move(k);
     }
 }
 
@@ -171,6 +182,27 @@ DirState* tx_dir_state(Tx& tx, const std::string& dir) {
     auto it = tx.dir_states.find(dir);
     if (it == tx.dir_states.end()) it = tx.dir_states.emplace(dir, state_for_dir(dir)).first;
     return it->second;
+}
+
+// The directory's state found for a file an earlier transaction changed through this
+// descriptor. While the descriptor stays open its file is that file, in the directory it
+// was found in (a data file is never moved to another directory), so the directory's
+// path need not be asked of the server again each transaction.
+struct DirKnown {
+    std::uint64_t dev = 0, ino = 0;
+    std::string dir;
+    DirState* ds = nullptr;
+    unsigned forks = 0;
+};
+std::map<int, DirKnown>* g_dir_known = new std::map<int, DirKnown>();
+
+void dir_known(Tx& tx, int fd, std::pair<std::uint64_t, std::uint64_t> id, const std::string& dir) {
+    if (tx.dir_states.count(dir)) return;
+    auto it = g_dir_known->find(fd);
+    if (it == g_dir_known->end()) return;
+    const DirKnown& k = it->second;
+    if (k.dev == id.first && k.ino == id.second && k.dir == dir && k.forks == g_forks && k.ds)
+        tx.dir_states.emplace(dir, k.ds);
 }
 
 FileTx* lookup(Tx& tx, const File& f, bool create, const std::uint64_t* known_size = nullptr) {
@@ -186,8 +218,10 @@ FileTx* lookup(Tx& tx, const File& f, bool create, const std::uint64_t* known_si
     if (create && !known_size && f.identity().second != 0) {
         auto it = g_clean->find(f.identity());
         const std::string dir = dir_of(f.path());
+        dir_known(tx, fd, f.identity(), dir);
         if (it != g_clean->end() && !it->second.whole && it->second.fd == fd && it->second.forks == g_forks &&
             it->second.ds && it->second.ds == tx_dir_state(tx, dir) &&
+            it->second.changes == File::changes_of(f.identity()) &&
             it->second.ds->counters[group_number(f.path())] == it->second.counter) {
             kept_size = it->second.size;
             known_size = &kept_size;
@@ -215,10 +249,13 @@ FileTx* lookup(Tx& tx, const File& f, bool create, const std::uint64_t* known_si
     ft->name = fs::path(f.path()).filename().string();
     ft->through = is_private_directory(ft->dir);
     if (!ft->through) {
+        dir_known(tx, fd, id, ft->dir);
         ft->ds = tx_dir_state(tx, ft->dir);
         ft->f = f.borrow();
+        if (ft->ds) (*g_dir_known)[fd] = DirKnown{id.first, id.second, ft->dir, ft->ds, g_forks};
     }
     ft->orig = ft->disk = ft->floor = ft->size = known_size ? *known_size : static_cast<std::uint64_t>(st.st_size);
+    ft->changes = File::changes_of(id);  // the write being made is counted after this
     if (CleanKept* k = ft->through ? nullptr : kept_for(*ft); k && !k->whole) {
         ft->kept = std::move(k->bytes);
         ft->kept_counter = k->counter;
@@ -604,6 +641,7 @@ void finish(Tx& tx, bool rolled_back) {
 bool roll_back_written(Tx& tx) {
     bool ok = true;
     for (auto& fp : tx.files) {  // the files are put back
+        File::note_changed({fp->dev, fp->ino});
         fp->clean.clear();
         fp->kept.clear();
         fp->kept_counter.reset();
@@ -904,6 +942,7 @@ bool tx_size(const File& f, std::uint64_t& size) {
 void tx_closed(int fd) {
     for (auto it = g_clean->begin(); it != g_clean->end();)
         it = it->second.fd == fd ? g_clean->erase(it) : std::next(it);
+    g_dir_known->erase(fd);
     if (!g_tx || fd < 0) return;
     if (static_cast<std::size_t>(fd) < g_tx->by_fd.size()) g_tx->by_fd[static_cast<std::size_t>(fd)] = {};
     for (auto& ft : g_tx->files)

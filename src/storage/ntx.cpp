@@ -36,12 +36,6 @@ constexpr std::size_t kMaxProblems = 100;
 // kPassBlocks of them kept for the pass.
 constexpr std::uint32_t kPassBlock = 256 * 1024;
 constexpr std::size_t kPassBlocks = 4;
-// Raised whenever an index of this process changes or drops what it cached, per group
-// of file names (as the directory's counters): another handle of the same file here
-// then does not step on in a leaf it read before.
-std::array<std::uint64_t, 64> g_index_changes{};
-// The same per index file (by identity): what the changes of one handle's file were.
-std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint64_t> g_file_changes;
 
 std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t get32(const std::uint8_t* p) {
@@ -148,13 +142,14 @@ struct NtxIndex::Impl final : TxMember {
     std::uint64_t seen = 0;
     // For a step inside the current leaf without the lock: the counter of the file's
     // group in the directory's state when the header was last read under the lock (a
-    // writer raises it before writing), and g_index_changes of the group then. A private
-    // directory has no state: only this process writes there.
+    // writer raises it before writing), and the file's change counter in this process
+    // then (File::note_changes). A private directory has no state: only this process
+    // writes there.
     unsigned group = 0;
     std::uint64_t noted = 0, noted_local = 0;
-    // g_file_changes of the file as this handle last knew it (checked under the lock, or
-    // moved by its own change): while it stands there, no other open of this process
-    // changed the file since.
+    // The file's change counter as this handle last knew it (checked under the lock):
+    // while no other open of this process wrote the file since (unchanged_elsewhere),
+    // what this handle cached of it is its own.
     std::uint64_t local_mine = 0;
     bool own_dir = false;
     // A report's pass reading without the lock (save_pass.h): the call under way reads so
@@ -182,9 +177,9 @@ struct NtxIndex::Impl final : TxMember {
         // and the group's counter as last read here (under the lock, raised by this save
         // when it wrote the group) stands for it. Nobody else writes the file before they
         // take the lock, and they raise the counter before they write.
-        else if (tx_held && synced && f.is_open() && local_mine == g_file_changes[f.identity()]) {
+        else if (tx_held && synced && f.is_open() && f.unchanged_elsewhere(local_mine)) {
             noted = dir_group_seen(ds, group);
-            noted_local = g_index_changes[group % g_index_changes.size()];
+            noted_local = local_mine = f.note_changes();
         }
         if (tx_held) {
             tx_held = false;
@@ -300,7 +295,7 @@ struct NtxIndex::Impl final : TxMember {
             loose_pass = pass;
         }
         if (cache.size() > kCacheMax) cache.clear();
-        const std::uint64_t local = g_index_changes[group % g_index_changes.size()];
+        const std::uint64_t local = f.note_changes();
         if (synced && noted_local == local && noted == seen) return;
         read_header();
         noted = seen;
@@ -326,16 +321,15 @@ struct NtxIndex::Impl final : TxMember {
     // Under the lock: the state was last read here (by settle or dir_hot) with the lock held.
     void note_counter() {
         noted = dir_group_seen(ds, group);
-        noted_local = g_index_changes[group % g_index_changes.size()];
+        noted_local = f.note_changes();
     }
 
     void refresh() {
         blocks.clear();  // a lockless pass's: read again in the next one
         const std::uint64_t was = noted;
         note_counter();
-        std::uint64_t& changes = g_file_changes[f.identity()];
-        const bool mine = local_mine == changes;
-        local_mine = changes;
+        const bool mine = f.unchanged_elsewhere(local_mine);
+        local_mine = noted_local;
         if (lock_depth == 1 && cache.size() > kCacheMax) cache.clear();
         // Nobody wrote the file since its header was last read under the lock (or this
         // handle committed it): the group's counter (a writer raises it before writing),
@@ -385,7 +379,7 @@ struct NtxIndex::Impl final : TxMember {
     // (a save meanwhile makes the pass run again), so a gathering's walk costs no request
     // per step.
     bool tree_unchanged() const {
-        if (!synced || noted_local != g_index_changes[group % g_index_changes.size()]) return false;
+        if (!synced || noted_local != f.note_changes()) return false;
         if (!ds) return own_dir;
         if (dir_group_watched(ds, group, noted)) return true;
         return dir_group_read(ds, group) == noted;
@@ -691,10 +685,6 @@ struct NtxIndex::Impl final : TxMember {
         put32(hpage.data() + kNtxCounterHigh, ver_high);
         f.write_at(0, hpage.data(), kPage);
         ++gen;
-        ++g_index_changes[group % g_index_changes.size()];
-        std::uint64_t& changes = g_file_changes[f.identity()];
-        local_mine = local_mine == changes ? changes + 1 : ~std::uint64_t{0};
-        ++changes;
     }
 
     // After a failed change nothing cached can be trusted.
@@ -703,7 +693,6 @@ struct NtxIndex::Impl final : TxMember {
         cache.clear();
         synced = false;
         ++gen;
-        ++g_index_changes[group % g_index_changes.size()];
     }
 
     void do_insert(const std::string& kk, std::uint32_t r) {

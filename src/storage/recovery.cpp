@@ -83,6 +83,7 @@ SuperIs super_of(const std::string& dir, const Entry& sup, const File& jf, File&
         throw;
     }
     sf.set_journaled(false);
+    sf.set_counted(false);
     if (!sf.lock_within(1, 1, true, kRecoverWaitMs)) throw Error(ErrorKind::Sharing, "File sedang dipakai: " + spath);
     if (!sf.names_this_file()) {
         sf.close();
@@ -169,6 +170,7 @@ int roll_back_dir(const std::string& dir, const std::string& opening, DirState* 
             continue;  // finished meanwhile
         }
         jf.set_journaled(false);
+        jf.set_counted(false);
         if (jf.locked_elsewhere(0, 1)) {  // its writer is alive, or not let go of yet
             note_held(jf, dead, lingering);
             continue;
@@ -234,6 +236,7 @@ int roll_back_dir(const std::string& dir, const std::string& opening, DirState* 
             continue;
         }
         sf.set_journaled(false);
+        sf.set_counted(false);
         if (sf.locked_elsewhere(0, 1)) continue;  // its writer is alive
         if (!sf.try_lock(1, 1, true)) continue;   // a recovery of one of its journals has it
         if (sf.names_this_file()) drop_if_unnamed(sf);

@@ -1299,3 +1299,37 @@ TEST(Journal, ASaveAfterAnotherWorkstationsSaveJournalsTheBytesThatSaveWrote) {
     }
     EXPECT_GT(faults, 6);
 }
+
+// The change counter every open of a file in this process shares: a write or truncate
+// through either open raises it (one kept pending in a transaction at once), each open
+// tells its own writes from the other's, and a rollback raises it again.
+TEST(Journal, TheFileChangeCounterSeesEveryWriteOfEveryOpenHere) {
+    TempDir dir;
+    const std::string path = dir.file("COUNTED.DAT");
+    { File(path, File::Mode::CreateNew).write_at(0, "0123456789", 10); }
+    File a(path), b(path);
+    const std::uint64_t start = a.note_changes();
+    EXPECT_EQ(b.note_changes(), start);
+    a.write_at(0, "x", 1);
+    EXPECT_TRUE(a.unchanged_elsewhere(start));   // its own write
+    EXPECT_FALSE(b.unchanged_elsewhere(start));  // a write of another open
+    const std::uint64_t after_a = b.note_changes();
+    EXPECT_GT(after_a, start);
+    b.truncate(8);
+    EXPECT_FALSE(a.unchanged_elsewhere(start));
+    EXPECT_FALSE(a.unchanged_elsewhere(after_a));
+    EXPECT_TRUE(b.unchanged_elsewhere(after_a));
+    {
+        Transaction tx;
+        const std::uint64_t before = a.note_changes();
+        b.write_at(2, "yy", 2);  // pending: counted when made
+        EXPECT_FALSE(a.unchanged_elsewhere(before));
+        const std::uint64_t pending = a.note_changes();
+        tx.rollback();
+        EXPECT_GT(a.note_changes(), pending);  // what the other open read of it is gone
+        EXPECT_FALSE(b.unchanged_elsewhere(pending));
+    }
+    char got[8];
+    ASSERT_EQ(a.read_at(0, got, 8), 8u);
+    EXPECT_EQ(std::string(got, 8), "x1234567");
+}

@@ -5,6 +5,7 @@
 
 #include "storage/error.h"
 #include "storage/integrity.h"
+#include "storage/journal.h"
 #include "storage/workarea.h"
 #include "support/tempdir.h"
 
@@ -567,4 +568,74 @@ TEST(WorkArea, FailedWritesGiveIoErrorsAndTheirChangesAreDroppedWhole) {
     EXPECT_EQ(a.recno(), 2u);
     ws.close_all();
     EXPECT_TRUE(integrity_check(path, idx).empty());
+}
+
+// Two work areas of one table in this process take turns saving: alone, or both in one
+// save. Each must see the other's rows and keys at once, and append after them: what
+// either cached of the table or its index from its own save holds only while the other
+// open has not written the file since.
+TEST(WorkArea, TwoOpensOfOneTableSeeEachOthersSavesAtOnce) {
+    TempDir dir;
+    const std::string path = make_ledger(dir, sample());
+    {
+        Workspace ws;
+        ws.use(path).create_index(dir.file("LEDG1"), "RELASI+NOTA");
+    }
+    Workspace wa, wb;
+    WorkArea& a = wa.use(path);
+    WorkArea& b = wb.use(path);
+    a.set_index(dir.file("LEDG1"));
+    b.set_index(dir.file("LEDG1"));
+    std::vector<std::string> notes;  // NOTA of every row saved here, in record order
+    for (std::size_t i = 0; i < sample().size(); ++i) notes.push_back("");
+    auto add = [&](WorkArea& w, const std::string& nota) {
+        w.append_blank();
+        w.put("RELASI", "C09");
+        w.put("NOTA", nota);
+        w.put("DEBET", static_cast<int>(notes.size() + 1));
+        w.unlock_record();
+        notes.push_back(nota);
+        ASSERT_EQ(w.recno(), notes.size()) << nota;
+    };
+    auto sees_all = [&](WorkArea& w, const char* who) {
+        SCOPED_TRACE(who);
+        EXPECT_EQ(w.reccount(), notes.size());
+        for (std::size_t r = sample().size(); r < notes.size(); ++r) {
+            ASSERT_TRUE(w.seek("C09      " + std::string(notes[r]).append(20 - notes[r].size(), ' ')))
+                << "key " << notes[r];
+            EXPECT_EQ(w.recno(), r + 1);
+            EXPECT_EQ(w.str("NOTA"), std::string(notes[r]).append(20 - notes[r].size(), ' '));
+            EXPECT_TRUE(w.num("DEBET") == Decimal::from_int(static_cast<std::int64_t>(r + 1))) << notes[r];
+        }
+    };
+    for (int round = 0; round < 4; ++round) {
+        const std::string n = std::to_string(round);
+        // Saves of their own, one after the other.
+        for (WorkArea* w : {&a, &b, &a, &b}) {
+            {
+                Transaction tx;
+                add(*w, "S" + n + "-" + std::to_string(notes.size()));
+                w->workspace().flush_all();
+                tx.commit();
+            }
+            sees_all(a, "a");
+            sees_all(b, "b");
+        }
+        // One save in which both append.
+        {
+            Transaction tx;
+            add(a, "J" + n + "-a");
+            add(b, "J" + n + "-b");
+            add(a, "J" + n + "-c");
+            wa.flush_all();
+            wb.flush_all();
+            tx.commit();
+        }
+        sees_all(b, "b after a joint save");
+        sees_all(a, "a after a joint save");
+    }
+    wa.close_all();
+    wb.close_all();
+    const auto problems = integrity_check(path, {dir.file("LEDG1.NTX")});
+    EXPECT_TRUE(problems.empty()) << (problems.empty() ? std::string() : problems.front());
 }
