@@ -70,7 +70,14 @@ void walk(const ClearParams& p, Fn&& fn) {
     const rep::RowFilter filter({}, p.branch, p.customer, p.account);
     storage::WorkArea& a = rep::giro_area();
     const rep::GiroReader reader(a);
-    const rep::GiroCopier copier(a, {"NOMOR", "KDCB", "RELASI", "ACCOUNT", "TANGGAL", "TG_TERIMA", "TG_JURNAL", "DEBET"});
+    // NOMOR and KDCB are read back from the place when the place holds them whole.
+    auto width = [&a](std::string_view name) {
+        return static_cast<std::size_t>(a.table().fields()[static_cast<std::size_t>(a.field(name))].length);
+    };
+    const bool in_place = width("NOMOR") == std::size_t{kNomorWidth} && width("KDCB") == std::size_t{kKdcbWidth};
+    const rep::GiroCopier copier =
+        in_place ? rep::GiroCopier(a, {"RELASI", "ACCOUNT", "TANGGAL", "TG_TERIMA", "TG_JURNAL", "DEBET"})
+                 : rep::GiroCopier(a, {"NOMOR", "KDCB", "RELASI", "ACCOUNT", "TANGGAL", "TG_TERIMA", "TG_JURNAL", "DEBET"});
     const int f_form = a.field("FORM"), f_ket = a.field("KET"), f_jurnal = a.field("JURNAL"),
               f_nomor = a.field("NOMOR"), f_kdcb = a.field("KDCB"), f_tt = a.field("TT"),
               f_tanggal = a.field("TANGGAL"), f_tg_jurnal = a.field("TG_JURNAL");
@@ -110,6 +117,12 @@ void walk(const ClearParams& p, Fn&& fn) {
     if (!reports::all_written({&rows})) return;
     while (const char* row = rows.next()) {
         copier.read(row + kKey, r);
+        if (in_place) {
+            GiroPlace at;
+            reports::take_record(row, at);
+            r.nomor.assign(at.nomor, sizeof at.nomor);
+            r.kdcb.assign(at.kdcb, sizeof at.kdcb);
+        }
         fn(std::as_const(r));
     }
 }
