@@ -10,6 +10,7 @@
 // made to the file server, per 1,000 rows of the ledger, with the delay per request asked.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -83,9 +84,15 @@ int main(int argc, char** argv) {
             fn(s);
             pages = s.pages();
         } else {
-            reports::RecordingSink s(false);
+            reports::RecordingSink s(std::getenv("PROBE_DUMP") != nullptr);
             fn(s);
             pages = s.pages();
+            // PROBE_DUMP=file: the pages' lines written out, to compare two builds.
+            if (const char* dump = std::getenv("PROBE_DUMP"))
+                if (std::FILE* f = std::fopen(dump, "w")) {
+                    for (const auto& l : s.all_lines()) std::fprintf(f, "%s\n", l.c_str());
+                    std::fclose(f);
+                }
         }
     };
     if (what == "pl3" || what == "pl3input") {
