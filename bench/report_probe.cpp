@@ -2,7 +2,7 @@
 //
 //   report_probe DIR REPORT [--from dd-mm-yyyy] [--to dd-mm-yyyy]
 //
-// REPORT is pl3, pl3input, kpiumur, rkpiumur (its workbook in DIR), mnk (as of --to), pl1 (all customers), pl12, hp3b,
+// REPORT is pl3, pl3input, kpiumur, rkpiumur or rlaktif (its workbook in DIR), mnk (as of --to), pl1 (all customers), pl12, hp3b,
 // penalty, lbg1 or lgr (cleared); the pages
 // go to a recording sink unless --sink text (page files) or --sink table (the line-buffer engine's
 // tables); pl1 with --sink sheet fills and saves its workbook in DIR and prints the peak memory.
@@ -10,6 +10,7 @@
 // made to the file server, per 1,000 rows of the ledger, with the delay per request asked.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@
 #include "reports/giro/received_giros.h"
 #include "reports/due/payment_age.h"
 #include "reports/kernel/kernel.h"
+#include "reports/sales/active_customers.h"
 #include "reports/ledger/ledger_cards.h"
 #include "reports/ledger/ledger_by_date.h"
 #include "reports/ledger/payment_delay_evaluation.h"
@@ -83,9 +85,15 @@ int main(int argc, char** argv) {
             fn(s);
             pages = s.pages();
         } else {
-            reports::RecordingSink s(false);
+            reports::RecordingSink s(std::getenv("PROBE_DUMP") != nullptr);
             fn(s);
             pages = s.pages();
+            // PROBE_DUMP=file: the pages' lines written out, to compare two builds.
+            if (const char* dump = std::getenv("PROBE_DUMP"))
+                if (std::FILE* f = std::fopen(dump, "w")) {
+                    for (const auto& l : s.all_lines()) std::fprintf(f, "%s\n", l.c_str());
+                    std::fclose(f);
+                }
         }
     };
     if (what == "pl3" || what == "pl3input") {
@@ -113,6 +121,13 @@ int main(int argc, char** argv) {
         const bool saved = wb.save();
         std::printf("rkpiumur workbook: %s, peak %.1f MB\n", saved ? wb.path().c_str() : wb.message().c_str(),
                     bench::peak_mb());
+    } else if (what == "rlaktif") {
+        if (!reports::sales::rlaktif_open(lt)) return 1;
+        sheet::Workbook wb(dir, "RLAKTIF_PROBE.xlsx");
+        const int n = reports::sales::rlaktif_sheet(lt, to.add_days(-30), wb);
+        const bool saved = wb.save();
+        std::printf("rlaktif workbook: %d customers, %s, peak %.1f MB\n", n,
+                    saved ? wb.path().c_str() : wb.message().c_str(), bench::peak_mb());
     } else if (what == "mnk") {
         if (!reports::due::due_recap_open(dt, reports::due::DueRecap::MNK)) return 1;
         reports::due::DueRecapParams p;

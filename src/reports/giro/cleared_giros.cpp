@@ -69,20 +69,29 @@ void walk(const GiroTables& t, const ClearParams& p, Fn&& fn) {
     const rep::RowFilter filter({}, p.branch, p.customer, p.account);
     storage::WorkArea& a = *t.giros;
     const rep::GiroReader reader(a);
-    const rep::GiroCopier copier(a, {"NOMOR", "KDCB", "RELASI", "ACCOUNT", "TANGGAL", "TG_TERIMA", "TG_JURNAL", "DEBET"});
-    const int f_form = a.field("FORM");
+    // NOMOR and KDCB are read back from the place when the place holds them whole.
+    auto width = [&a](std::string_view name) {
+        return static_cast<std::size_t>(a.table().fields()[static_cast<std::size_t>(a.field(name))].length);
+    };
+    const bool in_place = width("NOMOR") == std::size_t{kNomorWidth} && width("KDCB") == std::size_t{kKdcbWidth};
+    const rep::GiroCopier copier =
+        in_place ? rep::GiroCopier(a, {"RELASI", "ACCOUNT", "TANGGAL", "TG_TERIMA", "TG_JURNAL", "DEBET"})
+                 : rep::GiroCopier(a, {"NOMOR", "KDCB", "RELASI", "ACCOUNT", "TANGGAL", "TG_TERIMA", "TG_JURNAL", "DEBET"});
+    const int f_form = a.field("FORM"), f_ket = a.field("KET"), f_jurnal = a.field("JURNAL"),
+              f_nomor = a.field("NOMOR"), f_kdcb = a.field("KDCB"), f_tt = a.field("TT"),
+              f_tanggal = a.field("TANGGAL"), f_tg_jurnal = a.field("TG_JURNAL");
     constexpr std::size_t kKey = sizeof(GiroPlace);
     std::unique_ptr<reports::SortedSpill> sorted;
     GiroRow r;
     const bool gathered = reports::gather_whole({&a}, [&] {
         sorted = std::make_unique<reports::SortedSpill>(kKey + copier.size(), kKey, rep::row_budget());
         reports::SortedSpill& rows = *sorted;
+        // Chosen on the fields as stored; only the two dates are decoded.
         rep::each_record(a, [&](storage::WorkArea& g) {
             if (g.raw(f_form) != kGiroPlus) return;
-            reader.read(r);
-            if (!p.voucher && rep::begins(r.ket, kClassVoucher)) return;
-            if (!filter.match(r) || rep::begins(r.jurnal, "KOSONG")) return;
-            const Date due = r.tanggal, cleared = r.tg_jurnal;
+            if (!p.voucher && rep::begins(g.raw(f_ket), kClassVoucher)) return;
+            if (rep::begins(g.raw(f_jurnal), "KOSONG") || !reader.selected(filter)) return;
+            const Date due = g.date(f_tanggal), cleared = g.date(f_tg_jurnal);
             bool in = false;
             if (p.cleared)
                 in = !due.empty() && due > kCutOver && !cleared.empty() && cleared >= p.period.from &&
@@ -92,9 +101,9 @@ void walk(const GiroTables& t, const ClearParams& p, Fn&& fn) {
                      due <= p.period.to;
             if (!in) return;
             GiroPlace at;
-            reports::put_key(at.nomor, r.nomor, sizeof at.nomor);
-            reports::put_key(at.kdcb, r.kdcb, sizeof at.kdcb);
-            reports::put_key(at.tt, r.tt, sizeof at.tt);
+            reports::put_key(at.nomor, g.raw(f_nomor), sizeof at.nomor);
+            reports::put_key(at.kdcb, g.raw(f_kdcb), sizeof at.kdcb);
+            reports::put_key(at.tt, g.raw(f_tt), sizeof at.tt);
             reports::put_recno(at.rec, g.recno());
             char* to = rows.add();
             std::memcpy(to, &at, sizeof at);
@@ -107,6 +116,12 @@ void walk(const GiroTables& t, const ClearParams& p, Fn&& fn) {
     if (!reports::all_written({&rows})) return;
     while (const char* row = rows.next()) {
         copier.read(row + kKey, r);
+        if (in_place) {
+            GiroPlace at;
+            reports::take_record(row, at);
+            r.nomor.assign(at.nomor, sizeof at.nomor);
+            r.kdcb.assign(at.kdcb, sizeof at.kdcb);
+        }
         fn(std::as_const(r));
     }
 }
@@ -153,6 +168,7 @@ void lgr_text(const GiroTables& t, const ClearParams& p, reports::Sink& sink) {
     long n = 0;
     rep::NameCache customers, accounts;
     auto account_name = [&t](std::string_view code) { return rep::account_name(t.accounts, code); };
+    customers.load_customers(t.customers);
     walk(t, p, [&](const GiroRow& r) {
         if (pager.rows() >= p.lines) pager.next_page();
         total += r.debet;
@@ -179,6 +195,7 @@ void lgr_sheet(const GiroTables& t, const ClearParams& p, sheet::Workbook& wb) {
     Decimal total = kZero;
     rep::NameCache customers, accounts;
     auto account_name = [&t](std::string_view code) { return rep::account_name(t.accounts, code); };
+    customers.load_customers(t.customers);
     walk(t, p, [&](const GiroRow& r) {
         total += r.debet;
         wb.number(row, 1, static_cast<double>(++n));

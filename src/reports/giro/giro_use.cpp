@@ -42,7 +42,7 @@ const Pic& rel_pic() { static const Pic p(" 99,999,999,999"); return p; }
 class UseOut {
 public:
     virtual ~UseOut() = default;
-    virtual void row(int group, const GiroRow& r, const std::string& name) = 0;
+    virtual void row(int group, const GiroRow& r, std::string_view name) = 0;
     virtual void subtotal(std::string_view key, Decimal sum) = 0;
     virtual void finish(Decimal total) = 0;
     // Whether the rows need their text fields whole (else as far as a page shows them).
@@ -200,7 +200,7 @@ public:
                                            [this](reports::Pager& pg) { foot(pg); }) {
         pager_.start();
     }
-    void row(int group, const GiroRow& r, const std::string& name) override {
+    void row(int group, const GiroRow& r, std::string_view name) override {
         room();
         ln_.clear().num(Decimal(group, 0), number_pic()).date(r.tanggal).blanks(1).col(r.tt, 7);
         ln_.blanks(1).col(r.nomor, 20).blanks(1).col(r.ket, 2).blanks(1).col(r.jurnal, 15);
@@ -261,7 +261,7 @@ public:
                                "NOMOR NOTA", "RELASI", "NAMA", "JUMLAH"};
         for (int c = 0; c < 9; ++c) wb_.text(4, c + 1, heads[c]);
     }
-    void row(int group, const GiroRow& r, const std::string& name) override {
+    void row(int group, const GiroRow& r, std::string_view name) override {
         wb_.number(row_, 1, static_cast<double>(group));
         wb_.date(row_, 2, r.tanggal);
         wb_.text(row_, 3, "'" + std::string(reports::rtrim(r.tt)));

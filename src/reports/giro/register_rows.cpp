@@ -2,6 +2,8 @@
 #include "reports/giro/register_rows.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 #include "books/areas.h"
@@ -54,7 +56,7 @@ std::size_t& budget() {
 }  // namespace
 
 void NameCache::load_customers(storage::WorkArea* rel) {
-    last_ = nullptr;
+    has_last_ = false;
     if (!rel) return;
     const int f_rel = rel->field("RELASI"), f_nama = rel->field("NAMA");
     if (f_rel < 0 || f_nama < 0) return;
@@ -64,12 +66,13 @@ void NameCache::load_customers(storage::WorkArea* rel) {
         const std::string_view code = rel->raw(f_rel);
         if (reports::trim(code).empty()) continue;
         const std::size_t known = loaded_.size();
-        Loaded& l = loaded_[code];
+        Loaded& l = loaded_.at(loaded_.add(code));
         if (loaded_.size() == known) {
             l.twice = true;
             continue;
         }
-        l.name = data::pad(rel->str(f_nama), 30);
+        const std::string name = data::pad(rel->str(f_nama), sizeof l.name);
+        std::memcpy(l.name, name.data(), sizeof l.name);
     }
     rel->set_order(keep);
 }
@@ -85,12 +88,34 @@ GiroCopier::GiroCopier(const storage::WorkArea& a, std::initializer_list<std::st
     for (std::string_view name : names) add(name);
 }
 
+namespace {
+
+// An amount field's text as the reports read it: blank or unreadable is zero, at the
+// field's scale.
+storage::Decimal amount_of(std::string_view text, int decimals) {
+    const std::string_view t = reports::trim(text);
+    if (t.empty()) return storage::Decimal(0, decimals);
+    return storage::Decimal::parse(t).value_or(storage::Decimal(0, decimals)).rescaled(decimals);
+}
+
+}  // namespace
+
 void GiroCopier::add(std::string_view name) {
     const int fi = a_.field(name);
     const auto& def = a_.table().fields()[static_cast<std::size_t>(fi)];
-    const std::size_t length = static_cast<std::size_t>(def.length);
+    std::size_t length = static_cast<std::size_t>(def.length);
     const auto slot = std::find(std::begin(kRowFields), std::end(kRowFields), name) - std::begin(kRowFields);
-    fields_.push_back({fi, size_, length, def.decimals, static_cast<int>(slot)});
+    // Dates as day numbers; amounts as units where every value fits eight bytes at the
+    // field's scale (up to 18 digits and decimals together); the rest as stored.
+    Held held = Held::text;
+    if ((slot == 9 || slot == 10 || slot == 11) && def.type == 'D') {
+        held = Held::day;
+        length = sizeof(std::int32_t);
+    } else if ((slot == 12 || slot == 13) && def.type == 'N' && def.length + def.decimals <= 18) {
+        held = Held::units;
+        length = sizeof(std::int64_t);
+    }
+    fields_.push_back({fi, size_, length, def.decimals, static_cast<int>(slot), held});
     size_ += length;
 }
 
@@ -98,7 +123,7 @@ void GiroCopier::cut(std::string_view name, std::size_t n) {
     const int fi = a_.field(name);
     size_ = 0;
     for (Field& f : fields_) {
-        if (f.index == fi) f.length = std::min(f.length, n);
+        if (f.index == fi && f.held == Held::text) f.length = std::min(f.length, n);
         f.offset = size_;
         size_ += f.length;
     }
@@ -107,7 +132,19 @@ void GiroCopier::cut(std::string_view name, std::size_t n) {
 void GiroCopier::copy(char* to) const {
     for (const Field& f : fields_) {
         const std::string_view v = a_.raw(f.index);
-        std::copy_n(v.data(), std::min(v.size(), f.length), to + f.offset);
+        switch (f.held) {
+        case Held::text: std::copy_n(v.data(), std::min(v.size(), f.length), to + f.offset); break;
+        case Held::day: {
+            const std::int32_t d = books::raw_date(v).days();
+            std::memcpy(to + f.offset, &d, sizeof d);
+            break;
+        }
+        case Held::units: {
+            const std::int64_t u = static_cast<std::int64_t>(amount_of(v, f.decimals).wide_units());
+            std::memcpy(to + f.offset, &u, sizeof u);
+            break;
+        }
+        }
     }
 }
 
@@ -115,9 +152,18 @@ void GiroCopier::read(const char* from, GiroRow& r) const {
     for (const Field& f : fields_) {
         const std::string_view text(from + f.offset, f.length);
         auto num = [&] {
-            const std::string_view t = reports::trim(text);
-            if (t.empty()) return storage::Decimal(0, f.decimals);
-            return storage::Decimal::parse(t).value_or(storage::Decimal(0, f.decimals)).rescaled(f.decimals);
+            if (f.held == Held::units) {
+                std::int64_t u;
+                std::memcpy(&u, text.data(), sizeof u);
+                return storage::Decimal(u, f.decimals);
+            }
+            return amount_of(text, f.decimals);
+        };
+        auto day = [&] {
+            if (f.held != Held::day) return books::raw_date(text);
+            std::int32_t d;
+            std::memcpy(&d, text.data(), sizeof d);
+            return storage::Date::from_days(d);
         };
         switch (f.slot) {
         case 0: r.form.assign(text); break;
@@ -129,9 +175,9 @@ void GiroCopier::read(const char* from, GiroRow& r) const {
         case 6: r.ket.assign(text); break;
         case 7: r.jurnal.assign(text); break;
         case 8: r.code_id.assign(text); break;
-        case 9: r.tanggal = books::raw_date(text); break;
-        case 10: r.tg_terima = books::raw_date(text); break;
-        case 11: r.tg_jurnal = books::raw_date(text); break;
+        case 9: r.tanggal = day(); break;
+        case 10: r.tg_terima = day(); break;
+        case 11: r.tg_jurnal = day(); break;
         case 12: r.debet = num(); break;
         case 13: r.kredit = num(); break;
         case 14: {

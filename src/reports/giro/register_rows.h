@@ -97,9 +97,11 @@ inline constexpr std::size_t kRowBudget = std::size_t(16) << 20;
 std::size_t row_budget();
 void set_row_budget(std::size_t bytes);
 
-// A register row's fields copied flat (the raw bytes of each field GiroReader reads, or
-// of the fields named), to be held or sorted and read back into a row later without the
-// table. A row read back has only those fields set.
+// A register row's fields copied flat (each field GiroReader reads, or the fields named),
+// to be held or sorted and read back into a row later without the table: text as its
+// raw bytes, a date as its day number (four bytes) and an amount as its units at the
+// field's scale (eight bytes), decoded once as they are copied. A row read back has only
+// those fields set.
 class GiroCopier {
 public:
     explicit GiroCopier(const storage::WorkArea& a);
@@ -113,11 +115,13 @@ public:
 
 private:
     void add(std::string_view name);
+    enum class Held { text, day, units };
     struct Field {
         int index;
         std::size_t offset, length;
         int decimals;
         int slot;  // the member of GiroRow, by its place in the row
+        Held held;
     };
     const storage::WorkArea& a_;
     std::vector<Field> fields_;
@@ -125,23 +129,26 @@ private:
 };
 
 // Names looked up once per code in a report: get(code, look) calls look(code) for a
-// code not seen before. The reference holds until the next call.
+// code not seen before. The text holds until the next call.
 class NameCache {
 public:
     template <class Look>
-    const std::string& get(std::string_view code, Look&& look) {
+    std::string_view get(std::string_view code, Look&& look) {
         // Rows come in runs of one code (a receipt's giros, a customer's): the last
         // answer is kept beside the tables.
-        if (last_ && code == last_code_) return *last_;
-        const std::string* n = map_.find(code);
-        if (!n)
-            if (const Loaded* l = loaded_.find(code); l && !l->twice) n = &l->name;
-        if (!n) {
+        if (has_last_ && code == last_code_) return last_;
+        std::string_view n;
+        if (const std::string* s = map_.find(code)) {
+            n = *s;
+        } else if (const std::uint32_t at = loaded_.find(code); at != loaded_.kNone && !loaded_.at(at).twice) {
+            n = std::string_view(loaded_.at(at).name, sizeof Loaded::name);
+        } else {
             std::string name = look(code);
-            n = &(map_[code] = std::move(name));
+            n = map_[code] = std::move(name);
         }
         last_code_.assign(code);
-        return *(last_ = n);
+        has_last_ = true;
+        return last_ = n;
     }
     // Every customer's name (the first 30 characters of NAMA, as CNM gives it) read at
     // once in record order from the customers' area, for a report that names most
@@ -151,14 +158,16 @@ public:
     void load_customers(storage::WorkArea* customers);
 
 private:
+    // A loaded name inline beside its code: one place to read per row.
     struct Loaded {
-        std::string name;
+        char name[30];
         bool twice = false;
     };
-    reports::CodeMap<Loaded> loaded_;
+    reports::InlineKeys<16, Loaded> loaded_;
     reports::CodeMap<std::string> map_;
     std::string last_code_;
-    const std::string* last_ = nullptr;
+    std::string_view last_;
+    bool has_last_ = false;
 };
 
 // The runs of one number (under Giro5: one kind group and number) of the register area

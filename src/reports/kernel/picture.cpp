@@ -18,11 +18,77 @@ Pic::Pic(std::string_view mask) : mask_(mask) {
             if (digit_place(mask_[i])) ++decimals_;
     }
     lay(zero_, storage::Decimal(0, 0));
+
+    const int n = static_cast<int>(mask_.size());
+    const int end_int = point_ >= 0 ? point_ : n;
+    if (point_ >= 0)
+        for (int i = n - 1; i > point_; --i)
+            if (digit_place(mask_[static_cast<std::size_t>(i)])) decimal_at_.push_back(static_cast<std::uint16_t>(i));
+    for (int i = end_int - 1; i >= 0; --i)
+        if (digit_place(mask_[static_cast<std::size_t>(i)])) whole_at_.push_back(static_cast<std::uint16_t>(i));
+    lo_ = 0;
+    hi_ = n - 1;
+    while (lo_ < n && !number_place(mask_[static_cast<std::size_t>(lo_)])) ++lo_;
+    while (hi_ > lo_ && !number_place(mask_[static_cast<std::size_t>(hi_)])) --hi_;
+    room_ = hi_ - lo_ + 1;
+    // With `whole` digits, a place of a digit or comma left of the first digit is blank;
+    // a comma right of it stays.
+    const int places = static_cast<int>(whole_at_.size());
+    shapes_.reserve(static_cast<std::size_t>(places * n));
+    sign_at_.assign(static_cast<std::size_t>(places + 1), -1);
+    for (int whole = 1; whole <= places; ++whole) {
+        std::string shape = mask_;
+        const int first = whole_at_[static_cast<std::size_t>(whole - 1)];
+        for (int i = 0; i < first; ++i)
+            if (number_place(mask_[static_cast<std::size_t>(i)]) && i < end_int) shape[static_cast<std::size_t>(i)] = ' ';
+        shapes_ += shape;
+        const int s = first - 1;
+        if (s >= 0 && (digit_place(mask_[static_cast<std::size_t>(s)]) || mask_[static_cast<std::size_t>(s)] == ','))
+            sign_at_[static_cast<std::size_t>(whole)] = s;
+    }
 }
 
 void Pic::put(std::string& out, storage::Decimal v) const {
-    if (v.is_zero()) out.append(zero_);
-    else lay(out, v);
+    if (v.is_zero()) {
+        out.append(zero_);
+        return;
+    }
+    const storage::Wide units = v.scale() == decimals_ ? v.wide_units() : v.rescaled(decimals_).wide_units();
+    const bool negative = units < 0;
+    const storage::Wide a = negative ? -units : units;
+    if (a > static_cast<storage::Wide>(UINT64_MAX) || decimals_ > 24) return lay(out, v);
+    std::uint64_t u = static_cast<std::uint64_t>(a);
+    // Digits, least significant first; at least one whole digit.
+    char dig[48];
+    int nd = 0;
+    do {
+        dig[nd++] = static_cast<char>('0' + static_cast<int>(u % 10));
+        u /= 10;
+    } while (u != 0);
+    while (nd < decimals_ + 1) dig[nd++] = '0';
+    const int whole = nd - decimals_;
+    if (whole > static_cast<int>(whole_at_.size())) {
+        // Too wide even without separators (a running number past its picture): the
+        // figure whole between the mask's own marks, the line growing by what it needs.
+        const int need = nd + (decimals_ > 0 ? 1 : 0) + (negative ? 1 : 0);
+        if (need <= room_) return lay(out, v);
+        out.append(mask_, 0, static_cast<std::size_t>(lo_));
+        if (negative) out.push_back('-');
+        for (int d = nd - 1; d >= 0; --d) {
+            out.push_back(dig[d]);
+            if (decimals_ > 0 && d == decimals_) out.push_back('.');
+        }
+        out.append(mask_, static_cast<std::size_t>(hi_ + 1));
+        return;
+    }
+    if (negative && sign_at_[static_cast<std::size_t>(whole)] < 0) return lay(out, v);
+    const std::size_t n = mask_.size();
+    const std::size_t base = out.size();
+    out.append(shapes_, static_cast<std::size_t>(whole - 1) * n, n);
+    char* o = out.data() + base;
+    for (int k = 0; k < decimals_; ++k) o[decimal_at_[static_cast<std::size_t>(k)]] = dig[k];
+    for (int k = 0; k < whole; ++k) o[whole_at_[static_cast<std::size_t>(k)]] = dig[decimals_ + k];
+    if (negative) o[sign_at_[static_cast<std::size_t>(whole)]] = '-';
 }
 
 void Pic::lay(std::string& out, storage::Decimal v) const {

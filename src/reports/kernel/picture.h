@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "storage/decimal.h"
 
@@ -40,6 +41,15 @@ private:
     int point_ = -1;  // position of "." or -1
     int decimals_ = 0;
     std::string zero_;  // zero laid into the mask (totals are often zero)
+    // What a figure that fits needs, worked out once: the places of its decimals and of
+    // its whole digits (the least significant first), and for each count of whole
+    // digits the mask with the places left of them blanked (`shapes_`, one mask width
+    // each, from one digit up) and where a minus sign goes (-1: it does not fit).
+    std::vector<std::uint16_t> decimal_at_, whole_at_;
+    std::string shapes_;
+    std::vector<int> sign_at_;
+    // The span of the number's places (digits, commas, point) and its width.
+    int lo_ = 0, hi_ = 0, room_ = 0;
 };
 
 // A figure of a printed line through a mask written out where it is used; every printed

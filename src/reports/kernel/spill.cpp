@@ -227,7 +227,18 @@ void SortedSpill::advance(std::size_t x) {
 }
 
 const char* SortedSpill::next() {
-    if (!merging_) return pos_ < order_.size() ? order_[pos_++].at : nullptr;
+    if (!merging_) {
+        if (pos_ >= order_.size()) return nullptr;
+        // Records handed out in key order lie anywhere in the batch: the ones a few
+        // places on are fetched while the caller works on this one.
+        constexpr std::size_t kAhead = 8;
+        if (pos_ + kAhead < order_.size()) {
+            const char* ahead = order_[pos_ + kAhead].at;
+            __builtin_prefetch(ahead);
+            if (record_ > 64) __builtin_prefetch(ahead + record_ - 1);
+        }
+        return order_[pos_++].at;
+    }
     // The run handed out last moves on first.
     if (pos_ != 0) advance(winner_);
     pos_ = 1;

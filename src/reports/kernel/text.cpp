@@ -1,6 +1,9 @@
 #include "reports/kernel/text.h"
 
+#include <array>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 
 namespace reports {
 
@@ -39,12 +42,24 @@ Line& Line::col(std::string_view t, std::size_t width) {
 
 Line& Line::date(storage::Date d) {
     if (d.empty()) return str("  -  -    ");
-    int y = d.year(), m = d.month(), dd = d.day();
-    char b[10] = {static_cast<char>('0' + dd / 10), static_cast<char>('0' + dd % 10), '-',
-                  static_cast<char>('0' + m / 10),  static_cast<char>('0' + m % 10),  '-',
-                  static_cast<char>('0' + y / 1000 % 10), static_cast<char>('0' + y / 100 % 10),
-                  static_cast<char>('0' + y / 10 % 10), static_cast<char>('0' + y % 10)};
-    s_.append(b, 10);
+    // A report prints the same few hundred dates again and again: each day's text is
+    // kept in a small table by its day number.
+    struct Shown {
+        std::int32_t days = 0;
+        char text[10];
+    };
+    thread_local std::array<Shown, 1024> shown{};
+    Shown& e = shown[static_cast<std::size_t>(d.days()) & (shown.size() - 1)];
+    if (e.days != d.days()) {
+        const int y = d.year(), m = d.month(), dd = d.day();
+        const char b[10] = {static_cast<char>('0' + dd / 10), static_cast<char>('0' + dd % 10), '-',
+                            static_cast<char>('0' + m / 10),  static_cast<char>('0' + m % 10),  '-',
+                            static_cast<char>('0' + y / 1000 % 10), static_cast<char>('0' + y / 100 % 10),
+                            static_cast<char>('0' + y / 10 % 10), static_cast<char>('0' + y % 10)};
+        std::memcpy(e.text, b, sizeof b);
+        e.days = d.days();
+    }
+    s_.append(e.text, sizeof e.text);
     return *this;
 }
 

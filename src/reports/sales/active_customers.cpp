@@ -71,10 +71,18 @@ int rlaktif_sheet(const LedgerTables& t, storage::Date from, sheet::Workbook& wb
     std::size_t code_len = 0;
     const bool gathered = gather_whole({&l.area()}, [&] {
         customers = InlineKeys<16, Moves>{};
+        // A customer's rows often follow one another: the last one's place is kept.
+        std::string last_code;
+        std::uint32_t last_at = 0;
         scan_rows(l, [&](LedgerRow& r) {
-            code_len = r.relasi().size();
+            const std::string_view code = r.relasi();
+            code_len = code.size();
             const std::size_t before = customers.size();
-            Moves& m = customers.at(customers.add(r.relasi()));
+            if (customers.size() == 0 || code != last_code) {
+                last_at = customers.add(code);
+                last_code.assign(code);
+            }
+            Moves& m = customers.at(last_at);
             char date[8];
             dtos_of(r.tanggal_raw(), date);
             const std::uint32_t rec = l.area().recno();
@@ -83,7 +91,7 @@ int rlaktif_sheet(const LedgerTables& t, storage::Date from, sheet::Workbook& wb
                 std::memcpy(m.first, date, sizeof date);
                 m.first_rec = rec;
             }
-            if (!movement(data::trim(r.form()))) return;
+            if (!movement(data::trim_view(r.form()))) return;
             m.saldo = m.saldo + r.debet() - r.kredit();
             if (!m.moved || std::memcmp(date, m.last, sizeof date) > 0) std::memcpy(m.last, date, sizeof date);
             m.moved = true;
