@@ -122,80 +122,9 @@ TEST(ReportPicture, AppendsWithoutDisturbingTheLine) {
     EXPECT_EQ(line, "ab              1.50");
 }
 
-// The layout worked out place by place along the mask for every figure, as Pic laid
-// figures before it kept what each mask needs: the yardstick for the precomputed one.
-std::string placewise(std::string_view mask, Decimal v) {
-    auto digit_place = [](char c) { return c == '9' || c == '#'; };
-    auto number_place = [&](char c) { return digit_place(c) || c == ',' || c == '.'; };
-    int point = -1, decimals = 0;
-    if (const std::size_t p = mask.find('.'); p != std::string_view::npos) {
-        point = static_cast<int>(p);
-        for (std::size_t i = p + 1; i < mask.size(); ++i) decimals += digit_place(mask[i]);
-    }
-    std::string out(mask);
-    char* o = out.data();
-    const int n = static_cast<int>(mask.size());
-    storage::Wide units = v.rescaled(decimals).wide_units();
-    const bool negative = units < 0;
-    storage::Wide a = negative ? -units : units;
-    std::array<char, 48> dig{};
-    int nd = 0;
-    do {
-        dig[static_cast<std::size_t>(nd++)] = static_cast<char>('0' + static_cast<int>(a % 10));
-        a /= 10;
-    } while (a != 0 && nd < 40);
-    while (nd < decimals + 1) dig[static_cast<std::size_t>(nd++)] = '0';
-    int k = 0;
-    if (point >= 0)
-        for (int i = n - 1; i > point; --i)
-            if (digit_place(mask[static_cast<std::size_t>(i)])) o[i] = dig[static_cast<std::size_t>(k++)];
-    const int end_int = point >= 0 ? point : n;
-    int last_filled = -1;
-    for (int i = end_int - 1; i >= 0; --i) {
-        const char m = mask[static_cast<std::size_t>(i)];
-        if (digit_place(m)) {
-            if (k < nd) {
-                o[i] = dig[static_cast<std::size_t>(k++)];
-                last_filled = i;
-            } else {
-                o[i] = ' ';
-            }
-        } else if (m == ',') {
-            o[i] = k < nd ? ',' : ' ';
-        }
-    }
-    bool overflow = k < nd;
-    if (negative && !overflow) {
-        const int i = last_filled - 1;
-        if (i >= 0 && (digit_place(mask[static_cast<std::size_t>(i)]) || mask[static_cast<std::size_t>(i)] == ',') &&
-            o[i] == ' ')
-            o[i] = '-';
-        else
-            overflow = true;
-    }
-    if (!overflow) return out;
-    std::string fig;
-    for (int d = nd - 1; d >= 0; --d) {
-        fig += dig[static_cast<std::size_t>(d)];
-        if (decimals > 0 && d == decimals) fig += '.';
-    }
-    int lo = 0, hi = n - 1;
-    while (lo < n && !number_place(mask[static_cast<std::size_t>(lo)])) ++lo;
-    while (hi > lo && !number_place(mask[static_cast<std::size_t>(hi)])) --hi;
-    const int room = hi - lo + 1;
-    const int len = static_cast<int>(fig.size());
-    if (len + (negative ? 1 : 0) > room)
-        return std::string(mask.substr(0, static_cast<std::size_t>(lo))) + (negative ? "-" : "") + fig +
-               std::string(mask.substr(static_cast<std::size_t>(hi + 1)));
-    int w = hi;
-    for (int i = len - 1; i >= 0; --i) o[w--] = fig[static_cast<std::size_t>(i)];
-    if (negative) o[w--] = '-';
-    while (w >= lo) o[w--] = ' ';
-    return out;
-}
-
 // Every mask the program prints with, over random figures of every width, sign and
-// scale (PIUTANG_PICTURE_FIGURES sets how many per mask for a longer check).
+// scale: the kept shapes lay each as the place-by-place layout does
+// (PIUTANG_PICTURE_FIGURES sets how many per mask for a longer check).
 TEST(ReportPicture, PrecomputedMasksLayFiguresAsThePlacewiseLayout) {
     const char* const masks[] = {
         " ###,###,###.## ", " 9,999,999", " 9,999,999,999", " 9,999,999,999,999", " 9,999,999,999.99 ",
@@ -227,7 +156,8 @@ TEST(ReportPicture, PrecomputedMasksLayFiguresAsThePlacewiseLayout) {
             if (rnd() % 64 == 0) v = Decimal::parse((units < 0 ? "-" : "") + std::to_string(rnd()) + std::to_string(rnd() % 1000000) + ".5").value();
             line.assign("ab");
             pic.put(line, v);
-            const std::string want = "ab" + placewise(mask, v);
+            std::string want = "ab";
+            pic.lay(want, v);
             if (line != want) {
                 ADD_FAILURE() << "mask \"" << mask << "\", figure " << v.to_string() << ": \"" << line << "\", not \""
                               << want << "\"";

@@ -34,9 +34,11 @@ public:
     int width() const { return static_cast<int>(mask_.size()); }
     int decimals() const { return decimals_; }
     const std::string& mask() const { return mask_; }
+    // Appends the figure laid out place by place along the mask: what put falls back on
+    // where its kept shapes do not serve, and the yardstick they are checked against.
+    void lay(std::string& out, storage::Decimal v) const;
 
 private:
-    void lay(std::string& out, storage::Decimal v) const;
     std::string mask_;
     int point_ = -1;  // position of "." or -1
     int decimals_ = 0;
