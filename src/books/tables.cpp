@@ -8,6 +8,7 @@
 #include "data/frame.h"
 #include "data/table_access.h"
 #include "data/text.h"
+#include "storage/journal.h"
 
 namespace books {
 
@@ -63,6 +64,7 @@ storage::WorkArea* open_unindexed_area(std::string_view table, Access access, st
 
 storage::WorkArea* open_area(std::string_view table, const std::vector<std::string>& index_files, int order,
                              std::string_view alias, std::string_view directory) {
+    const storage::OpenBatch batch;  // the table's and its indexes' directories looked up once
     storage::WorkArea* area = open_unindexed_area(table, Access::Shared, alias, directory);
     if (!area || index_files.empty()) return area;
     std::vector<std::string> files = index_files;

@@ -161,10 +161,24 @@ std::optional<std::string> find_table_file(std::string_view name_in, std::string
         if (os::exists(local) && !os::is_directory(local)) return local;
         return std::nullopt;
     }
-    std::vector<std::string> dirs{"."};
-    for (auto& d : split_path(g().TABLEPATH)) dirs.push_back(os::resolve_nocase(d));
-    for (const auto& d : dirs) {
-        if (auto hit = os::find_nocase(d, file); hit && !os::is_directory(*hit)) return hit;
+    if (auto hit = os::find_nocase(".", file); hit && !os::is_directory(*hit)) return hit;
+    // The search path's folders, resolved once for the text it has; a table in one of
+    // them found by the folder's listing (kept while nobody changes its files).
+    static std::string resolved_for;
+    static std::vector<std::string> dirs;
+    if (dirs.empty() || resolved_for != g().TABLEPATH) {
+        dirs.clear();
+        for (auto& d : split_path(g().TABLEPATH)) dirs.push_back(os::resolve_nocase(d));
+        resolved_for = g().TABLEPATH;
+    }
+    // Not found in any: each folder listed again (a file copied in is not announced). The
+    // open that follows checks that the listing stands.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& d : dirs) {
+            if (pass == 1) storage::forget_listing(d);
+            std::string hit = storage::find_file_listed((std::filesystem::path(d) / file).string(), pass == 1);
+            if (!hit.empty()) return hit;
+        }
     }
     return std::nullopt;
 }
@@ -175,6 +189,7 @@ bool BUKAFILE(std::string_view table, bool exclusive, double wait_seconds, std::
     const std::string shown =
         trim_view(directory).empty() ? std::string(trim_view(table)) : os::join(trim_view(directory), trim_view(table));
 
+    const storage::OpenBatch batch;  // its directory looked up once
     std::optional<std::string> path = find_table_file(shown, ".dbf");
     if (!path) {
         saved.reset();
@@ -221,16 +236,32 @@ bool SETINDEX(const std::vector<std::string>& names) {
 }
 
 bool SETINDEX(storage::WorkArea& area, const std::vector<std::string>& names) {
+    const storage::OpenBatch batch;  // their directories looked up once
+    // Every index attached first, then the area to the top once.
+    bool attached = false;
+    const auto to_top = [&](std::string_view n) {
+        if (!attached) return true;
+        try {
+            area.go_top();
+        } catch (const std::exception& e) {
+            tell(fault_message("File " + std::string(trim_view(n)) + " tidak dapat dibuka", e));
+            return false;
+        }
+        return true;
+    };
     for (const auto& n : names) {
         std::optional<std::string> path = find_table_file(n, ".ntx");
         if (!path) {
+            to_top(n);
             tell("File " + std::string(trim_view(n)) + " tidak ditemukan");
             return false;
         }
         int ordinal = 0;
         try {
-            ordinal = area.set_index(*path);
+            ordinal = area.set_index(*path, false);
+            attached = true;
         } catch (const std::exception& e) {
+            to_top(n);
             tell(fault_message("File " + std::string(trim_view(n)) + " tidak dapat dibuka", e));
             return false;
         }
@@ -239,11 +270,12 @@ bool SETINDEX(storage::WorkArea& area, const std::vector<std::string>& names) {
         const std::string stem = index_stem(*path);
         const std::string_view want = index_table::key_of_file(stem);
         if (!want.empty() && !same_key(area.index(ordinal).header().key_expr, want)) {
+            to_top(n);
             tell("Index " + upper(stem) + ".NTX bukan untuk kunci " + std::string(want) + ", jalankan Proses > Index");
             return false;
         }
     }
-    return true;
+    return names.empty() || to_top(names.back());
 }
 
 bool SETINDEX(std::string_view name) { return SETINDEX(std::vector<std::string>{std::string(name)}); }

@@ -267,21 +267,29 @@ std::string Table::create(const std::string& path_in, const std::vector<FieldDef
 
 std::unique_ptr<Table> Table::open(const std::string& path_in, bool exclusive) {
     std::string want = with_extension(path_in, ".dbf");
-    settle_before_open(want);
+    bool listed_anew = false;
     for (int attempt = 0;; ++attempt) {
-        std::string path = find_case_insensitive(want);
+        OpenLook look = look_before_open(want, listed_anew);
+        std::string path = look.path.empty() ? want : look.path;
         std::unique_ptr<Table> t(new Table());
-        t->file_ = File(path, File::Mode::ReadWrite);
+        try {
+            t->file_ = look.dir_fd >= 0 ? File(look.dir_fd, path) : File(path, File::Mode::ReadWrite);
+        } catch (const Error& e) {
+            // Made, renamed or removed since the directory was listed: listed again.
+            if (e.kind() != ErrorKind::NotFound || listed_anew) throw;
+            listed_anew = true;
+            continue;
+        }
         if (!t->file_.try_lock(kUseLockOffset, 1, exclusive))
             throw Error(ErrorKind::Sharing, "File sedang dipakai: " + path);
         // A table renamed into place meanwhile (pack, zap): open the new one.
-        if (!t->file_.names_this_file() && attempt < 10) continue;
+        if (!t->file_.names_this_file(look.dir_fd) && attempt < 10) continue;
         t->path_ = path;
         t->name_ = upper(std::filesystem::path(path).stem().string());
         t->exclusive_ = exclusive;
         t->id_ = t->file_.identity();
-        t->ds_ = dir_state_of(path);
-        t->seen_ = dir_generation(t->ds_);
+        t->ds_ = look.d ? look.d : dir_state_of(path);
+        t->seen_ = look.stamped ? look.stamp : dir_generation(t->ds_);
         t->group_ = file_group(path);
         t->parse_header();
         return t;

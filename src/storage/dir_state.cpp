@@ -1,4 +1,5 @@
 #include "storage/journal_internal.h"
+#include "storage/replace.h"
 #include "storage/save_pass.h"
 
 namespace storage {
@@ -57,7 +58,8 @@ void rebuild(DirState& d, bool locked) {
         std::vector<char> b(kStateSize, 0);
         const std::uint64_t epoch = next_nonce();
         head_bytes(b.data(), epoch, 0);
-        for (std::size_t s = 0; s < kSlots; ++s)
+        // A file this process has just made holds nobody's slot yet: no lock to test.
+        for (std::size_t s = 0; s < kSlots && !d.fresh; ++s)
             b[kSlotBase + s] = d.f.locked_elsewhere(kSlotLock + s, 1) ? 1 : 0;
         for (std::size_t g = 0; g < kGroups; ++g) put64(b.data() + kCounterBase + 8 * g, epoch);
         state_write(d, 0, b.data(), b.size());
@@ -93,6 +95,33 @@ void end_writing(DirState& d) {
 std::vector<std::pair<dev_t, ino_t>>& private_dirs() {
     static std::vector<std::pair<dev_t, ino_t>> v;
     return v;
+}
+
+bool g_raise_listing = true;
+
+thread_local int g_batch_depth = 0;
+thread_local std::vector<std::pair<std::string, DirState*>> g_batch_dirs;
+
+// A flag up that is not this process's own.
+bool foreign_flag(const DirState& d, const Head& h) {
+    for (std::size_t s = 0; s < kSlots; ++s)
+        if (h.flags[s] != 0 && static_cast<int>(s) != d.slot) return true;
+    return false;
+}
+
+bool listing_current(const DirState& d, const Head& h) {
+    const DirState::Listing& l = d.listed;
+    return h.valid && l.valid && l.epoch == h.epoch && l.counter == h.counter && l.mark == h.listing &&
+           !foreign_flag(d, h);
+}
+
+std::vector<std::string> list_names(const std::string& dir) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(dir.empty() ? std::string(".") : dir, ec);
+         !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (std::error_code e2; !it->is_directory(e2)) out.push_back(it->path().filename().string());
+    return out;
 }
 
 // Other writers whose mask names `group`: `dying` if one still holds its slot, `dead` if
@@ -171,6 +200,7 @@ Head read_head(DirState& d) {
     h.epoch = get64(b + 8);
     h.counter = get64(b + 16);
     if (get64(b + 24) != checksum(h.epoch, b, 24)) return h;
+    h.listing = get64(b + kListingAt);
     std::memcpy(h.flags, b + kSlotBase, kSlots);
     h.valid = true;
     for (std::size_t g = 0; g < kGroups; ++g) d.counters[g] = get64(b + kCounterBase + 8 * g);
@@ -192,10 +222,16 @@ Head valid_head(DirState& d, bool locked) {
 }
 
 DirState* state_for_dir(const std::string& dir) {
+    if (g_batch_depth > 0)
+        for (const auto& [path, d] : g_batch_dirs)
+            if (path == dir) return own(d);
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0) return nullptr;
     for (auto* d : dir_states())
-        if (d->dev == st.st_dev && d->ino == st.st_ino) return own(d);
+        if (d->dev == st.st_dev && d->ino == st.st_ino) {
+            if (g_batch_depth > 0) g_batch_dirs.emplace_back(dir, d);
+            return own(d);
+        }
     if (is_private_directory(dir)) return nullptr;
     const std::string path = dir + "/" + kStateName;
     File f;
@@ -212,12 +248,16 @@ DirState* state_for_dir(const std::string& dir) {
     d->dir = dir;
     d->f = std::move(f);
     d->forks = g_forks;
+    d->fresh = created;
     try {
         valid_head(*d);  // a new file is written here by its first user
     } catch (const Error&) {
         return nullptr;
     }
+    d->fresh = false;
+    d->dir_fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     dir_states().push_back(d.get());
+    if (g_batch_depth > 0) g_batch_dirs.emplace_back(dir, d.get());
     return d.release();
 }
 
@@ -311,6 +351,34 @@ void abandon_slot(DirState* d) {
     d->own.unlock(kSlotLock + static_cast<std::uint64_t>(d->slot), 1);
     d->slot = -1;
     d->live = 0;
+}
+
+// Before this process makes, renames or removes a file that an open must see, its flag
+// already up: the listing mark moved to a value nobody saw, so that no listing made
+// before is used again.
+void raise_listing(DirState& d) {
+    if (!g_raise_listing) return;
+    char b[8];
+    put64(b, next_nonce());
+    state_write(d, kListingAt, b, sizeof b);
+}
+
+// The state is read before the listing: whatever changes the names after that read
+// moves the mark (or holds its flag up) before it does.
+std::vector<std::string> dir_names(DirState* d, const std::string& dir, const Head* read) {
+    const std::lock_guard<std::recursive_mutex> lk(shared_state_lock());
+    if (!own(d) || !d->f.is_open()) return list_names(dir);
+    const Head h = read ? *read : read_head(*d);
+    if (listing_current(*d, h)) return d->listed.names;
+    std::vector<std::string> names = list_names(dir);
+    // Not kept while a flag is up, this process's own included: a change of its own may
+    // be under way (the mark moved, the file not there yet).
+    d->listed.valid = h.valid && std::all_of(h.flags, h.flags + kSlots, [](char c) { return c == 0; });
+    d->listed.epoch = h.epoch;
+    d->listed.counter = h.counter;
+    d->listed.mark = h.listing;
+    d->listed.names = names;
+    return names;
 }
 
 // Under the rollback lock: the counter raised (a damaged header is rebuilt instead,
@@ -459,6 +527,119 @@ bool dir_hot(DirState* d, const std::vector<std::string>& paths, int round, std:
 
 bool dir_group_current(DirState* d, unsigned group, std::uint64_t counter) {
     return own(d) && d->f.is_open() && d->counters[group % kGroups] == counter;
+}
+
+namespace {
+
+// The listing is current and holds no journal or intent record: nothing to settle.
+bool settled(const DirState& d, const Head& h) {
+    if (!d.kept.empty() || !listing_current(d, h)) return false;
+    return std::none_of(d.listed.names.begin(), d.listed.names.end(), [](const std::string& n) {
+        return n.rfind(kJournalPrefix, 0) == 0 || n.rfind(kIntentPrefix, 0) == 0;
+    });
+}
+
+// The listed name of `want` in names ("" when none).
+std::string listed_name(const std::vector<std::string>& names, const std::string& want) {
+    const std::string lw = lower(want);
+    std::string hit;
+    for (const std::string& n : names) {
+        if (n == want) return n;
+        if (lower(n) == lw && (hit.empty() || n < hit)) hit = n;
+    }
+    return hit;
+}
+
+}  // namespace
+
+std::string find_file_listed(const std::string& path, bool verify) {
+    const std::lock_guard<std::recursive_mutex> lk(shared_state_lock());
+    const fs::path p(path);
+    const std::string dir = p.parent_path().empty() ? std::string(".") : p.parent_path().string();
+    DirState* d = state_for_dir(dir);
+    if (!d) {
+        const std::string found = find_case_insensitive(path);
+        std::error_code ec;
+        return fs::exists(found, ec) ? found : std::string();
+    }
+    const std::string want = p.filename().string();
+    const bool kept = !verify && own(d) && d->listed.valid;
+    const std::string hit = listed_name(kept ? d->listed.names : dir_names(d, dir), want);
+    return hit.empty() || hit == want ? (hit.empty() ? hit : path) : (p.parent_path() / hit).string();
+}
+
+void forget_listing(const std::string& dir) {
+    const std::lock_guard<std::recursive_mutex> lk(shared_state_lock());
+    if (DirState* d = state_for_dir(dir.empty() ? std::string(".") : dir)) d->listed.valid = false;
+}
+
+
+bool listing_settled(const std::string& dir) {
+    const std::lock_guard<std::recursive_mutex> lk(shared_state_lock());
+    DirState* d = state_for_dir(dir.empty() ? std::string(".") : dir);
+    return own(d) && d->f.is_open() && settled(*d, read_head(*d));
+}
+
+OpenLook look_before_open(const std::string& want, bool fresh) {
+    const std::lock_guard<std::recursive_mutex> lk(shared_state_lock());
+    const fs::path p(want);
+    const std::string dir = p.parent_path().empty() ? std::string(".") : p.parent_path().string();
+    OpenLook look;
+    DirState* d = is_private_directory(dir) ? nullptr : state_for_dir(dir);
+    if (!own(d) || !d->f.is_open()) {
+        if (!is_private_directory(dir)) {
+            finish_replacements(dir, want);
+            recover_journals(dir, want);
+        }
+        const std::string found = find_case_insensitive(want);
+        std::error_code ec;
+        if (fs::exists(found, ec)) look.path = found;
+        return look;
+    }
+    if (fresh) d->listed.valid = false;
+    Head h = read_head(*d);
+    if (!settled(*d, h)) {
+        finish_replacements(dir, want);
+        recover_journals(dir, want);
+        h = read_head(*d);
+    }
+    const std::string name = listed_name(dir_names(d, dir, &h), p.filename().string());
+    if (!name.empty()) look.path = name == p.filename().string() ? want : (p.parent_path() / name).string();
+    look.d = d;
+    look.dir_fd = d->dir_fd;
+    look.stamp = h.stamp();
+    look.stamped = h.valid;
+    return look;
+}
+
+ListingChange::ListingChange(const std::string& dir_in, bool needed, bool make_state) {
+    if (!needed) return;
+    const std::lock_guard<std::recursive_mutex> lk(shared_state_lock());
+    const std::string dir = dir_in.empty() ? std::string(".") : dir_in;
+    struct stat st {};
+    if (!make_state && ::stat((dir + "/" + kStateName).c_str(), &st) != 0) return;  // nobody has it open
+    d_ = state_for_dir(dir);
+    if (!d_) return;
+    mark_live(d_);
+    try {
+        raise_listing(*d_);
+    } catch (...) {
+        mark_done(d_);
+        throw;
+    }
+}
+
+ListingChange::~ListingChange() {
+    const std::lock_guard<std::recursive_mutex> lk(shared_state_lock());
+    mark_done(d_);
+}
+
+void set_listing_raise(bool on) { g_raise_listing = on; }
+
+OpenBatch::OpenBatch() { ++g_batch_depth; }
+
+OpenBatch::~OpenBatch() {
+    if (--g_batch_depth == 0) g_batch_dirs.clear();
 }
 
 }  // namespace storage

@@ -82,6 +82,23 @@ File::File(const std::string& path, Mode mode) : path_(path) {
     }
 }
 
+File::File(int dir_fd, const std::string& path) : path_(path) {
+    journaled_ = true;
+    fd_ = ::openat(dir_fd, std::filesystem::path(path).filename().c_str(), O_RDWR | O_CLOEXEC);
+    if (fd_ < 0) {
+        if (errno == ENOENT) throw Error(ErrorKind::NotFound, "File tidak ada: " + path);
+        throw io_error("Tidak dapat membuka", path);
+    }
+}
+
+bool File::names_this_file(int dir_fd) const {
+    if (dir_fd < 0) return names_this_file();
+    struct stat a{}, b{};
+    if (::fstat(fd_, &a) != 0 || ::fstatat(dir_fd, std::filesystem::path(path_).filename().c_str(), &b, 0) != 0)
+        return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 File::File(File&& o) noexcept
     : fd_(o.fd_),
       path_(std::move(o.path_)),
@@ -357,6 +374,12 @@ void File::unlock(std::uint64_t off, std::uint64_t len) {
 void replace_file(const std::string& from, const std::string& to) {
     tx_replacing(from);
     tx_replacing(to);
+    // A file replaced under its name (zap, pack, append from, a rebuilt index): others'
+    // listings are not used again. A new name needs nothing: an open looks again for a
+    // name its listing lacks.
+    std::error_code ec;
+    const ListingChange changing(std::filesystem::path(to).parent_path().string(),
+                                 std::filesystem::exists(to, ec));
     {
         int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd >= 0) {

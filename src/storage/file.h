@@ -19,6 +19,9 @@ public:
     File() = default;
     // Throws Error(NotFound) when missing (ReadWrite), Error(Io) on other failures.
     File(const std::string& path, Mode mode = Mode::ReadWrite);
+    // The same, opened ReadWrite by its name in the directory open as `dir_fd` (a shared
+    // one: journaled), without looking up the directory's own path again.
+    File(int dir_fd, const std::string& path);
     File(File&& o) noexcept;
     File& operator=(File&& o) noexcept;
     File(const File&) = delete;
@@ -36,6 +39,8 @@ public:
     void renamed(const std::string& new_path) { path_ = new_path; }
     // True when path() still names this open file (it was not replaced meanwhile).
     bool names_this_file() const;
+    // The same, its name looked up in the directory open as `dir_fd` (-1: by the path).
+    bool names_this_file(int dir_fd) const;
     // Another descriptor of the same open file (its locks are this one's), not journaled.
     File dup() const;
     // The same descriptor, not journaled and not closed by this File (no new descriptor:

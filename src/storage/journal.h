@@ -249,6 +249,58 @@ std::uint64_t recovery_attempts();
 void set_private_directory(const std::string& dir);
 bool is_private_directory(const std::string& dir);
 
+// Opening files lists their directory once: this process keeps its last listing of each
+// directory and uses it again while the directory's shared state says that nobody made,
+// renamed or removed a file an open must see since (its listing mark, its rollback
+// counter and epoch as they were, no other writer's flag up). Whatever does so holds a
+// ListingChange meanwhile (its flag up, the mark moved first).
+//
+// The path of the file with its name's letters as the directory's listing gives them (the
+// smallest in name order when it lists several), or "" when it lists no such file (a
+// directory is not listed). A file found so but gone when opened, or not found:
+// forget_listing, and look again. `verify` false: the last listing as it is, unchecked
+// (for a search whose hit is then opened, which checks it).
+std::string find_file_listed(const std::string& path, bool verify = true);
+void forget_listing(const std::string& dir);
+// True when the directory's listing is current and holds no journal or intent record:
+// an open has nothing to roll back or finish there (one read of its state).
+bool listing_settled(const std::string& dir);
+// Before a table or index file `want` is opened: its directory settled (unfinished
+// replacements finished, hot journals rolled back) unless the listing shows nothing left
+// there, and the file looked up in the listing (`fresh`: listed anew).
+struct OpenLook {
+    std::string path;  // as listed; "" when not listed
+    DirState* d = nullptr;  // null: a directory without a state kept (a private one)
+    int dir_fd = -1;  // the directory, open (-1: none), for File(dir_fd, path)
+    std::uint64_t stamp = 0;  // the rollback stamp read, when `stamped`
+    bool stamped = false;
+};
+OpenLook look_before_open(const std::string& want, bool fresh = false);
+// Files opened together (an opener's table and its indexes): while one lives, this
+// thread finds each directory's state by the path it last found it under, without
+// looking the directory up again.
+class OpenBatch {
+public:
+    OpenBatch();
+    ~OpenBatch();
+    OpenBatch(const OpenBatch&) = delete;
+    OpenBatch& operator=(const OpenBatch&) = delete;
+};
+class ListingChange {
+public:
+    // `needed` false: nothing is done. A directory without a state file is left so
+    // when `make_state` is false.
+    explicit ListingChange(const std::string& dir, bool needed = true, bool make_state = false);
+    ~ListingChange();
+    ListingChange(const ListingChange&) = delete;
+    ListingChange& operator=(const ListingChange&) = delete;
+
+private:
+    DirState* d_ = nullptr;
+};
+// For tests: false leaves the listing mark where it stands.
+void set_listing_raise(bool on);
+
 // The paths of the directory's files named prefix...suffix; a prefix...".tmp" file never
 // finished being set up is removed on the way when nobody holds it.
 std::vector<std::string> finished_records(const std::string& dir, const std::string& prefix,

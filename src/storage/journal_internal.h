@@ -88,14 +88,17 @@ constexpr std::size_t kSpillBytes = std::size_t{16} << 20;
 // The directory's state file, read and written with plain reads and writes (never
 // mapped: machines sharing the directory over a network would not see each other's
 // writes to a mapping). Header: "PTSTATE2", an epoch (random, new whenever the file is
-// rebuilt), the rollback counter, a checksum of those 24 bytes; then one flag byte per
-// writer slot from kSlotBase. Locks: kRecoverLock while a rollback runs (or the file is
+// rebuilt), the rollback counter, a checksum of those 24 bytes, at kListingAt the listing
+// mark (a new random value whenever a file an open must see is made, renamed or removed);
+// then one flag byte per writer slot from kSlotBase. Locks: kRecoverLock while a rollback runs (or the file is
 // rebuilt); kSlotLock + s by the writer owning slot s, for as long as it lives.
 constexpr const char* kStateName = ".piutang-journal.state";
 
 constexpr std::size_t kStateSize = 4096;
 
 constexpr char kStateMagic[8] = {'P', 'T', 'S', 'T', 'A', 'T', 'E', '2'};
+
+constexpr std::size_t kListingAt = 32;
 
 constexpr std::size_t kSlotBase = 64;
 
@@ -173,6 +176,7 @@ using namespace jrn;
 struct DirState {
     std::uint64_t dev = 0, ino = 0;
     std::string dir;
+    int dir_fd = -1;  // the directory itself (files are opened in it by name)
     File f;    // the flags, the counter, the rollback lock
     File own;  // this process's slot lock, on a description of its own
     int slot = -1;
@@ -186,6 +190,7 @@ struct DirState {
     std::bitset<kSlots> stuck;
     std::uint64_t stuck_at = 0;
     bool created = false;  // this process made the state file
+    bool fresh = false;    // ... and has not written it yet
     // Hot journals that had to be kept (a file they name is missing), and the directory
     // as it was when they were listed: tried again only once it changed.
     struct KeptHot {
@@ -194,6 +199,15 @@ struct DirState {
     };
     std::vector<KeptHot> kept;
     std::string kept_mark;
+    // This process's last listing of the directory and the state it was made under: used
+    // again while the epoch, the rollback counter and the listing mark stand and no
+    // other writer's flag is up.
+    struct Listing {
+        bool valid = false;
+        std::uint64_t epoch = 0, counter = 0, mark = 0;
+        std::vector<std::string> names;
+    };
+    Listing listed;
 };
 
 namespace jrn {
@@ -202,6 +216,7 @@ namespace jrn {
 struct Head {
     bool valid = false;
     std::uint64_t epoch = 0, counter = 0;
+    std::uint64_t listing = 0;  // the listing mark
     char flags[kSlots] = {};
     // What a handle compares to learn of a rollback: changes with the counter and with
     // every rebuild of the file.
@@ -343,6 +358,10 @@ void bump_generation(DirState* d);
 bool hot_in(DirState& d, const Head& h);
 std::string dir_mark(DirState& d);
 bool kept_unchanged(DirState& d);
+// The directory's names: this process's last listing while it is current, else a new one.
+// `read`: the state just read (else read here).
+std::vector<std::string> dir_names(DirState* d, const std::string& dir, const Head* read = nullptr);
+void raise_listing(DirState& d);
 void remove_made_state_files();
 std::uint64_t next_nonce();
 void header_bytes(const DirJournal& j, char* h);

@@ -1546,11 +1546,23 @@ void NtxIndex::build(const std::string& path, const NtxHeader& hdr, std::vector<
     b.finish();
 }
 
-std::unique_ptr<NtxIndex> NtxIndex::open(const std::string& path) {
-    settle_before_open(path);
+std::unique_ptr<NtxIndex> NtxIndex::open(const std::string& want) {
+    // The file as the directory's listing names it (looked for again when gone).
+    OpenLook look = look_before_open(want);
     auto im = std::make_unique<Impl>();
+    const auto open = [&] {
+        const std::string p = look.path.empty() ? want : look.path;
+        im->f = look.dir_fd >= 0 ? File(look.dir_fd, p) : File(p);
+    };
+    try {
+        open();
+    } catch (const Error& e) {
+        if (e.kind() != ErrorKind::NotFound) throw;
+        look = look_before_open(want, true);
+        open();
+    }
+    const std::string path = look.path.empty() ? want : look.path;
     im->path = path;
-    im->f = File(path);
     std::array<std::uint8_t, kPage> b{};
     std::size_t got;
     {
@@ -1592,8 +1604,8 @@ std::unique_ptr<NtxIndex> NtxIndex::open(const std::string& path) {
         corrupt(path, "halaman kosong di luar file");
     im->set_geometry();
     im->synced = true;
-    im->ds = dir_state_of(path);
-    im->seen = dir_generation(im->ds);
+    im->ds = look.d ? look.d : dir_state_of(path);
+    im->seen = look.stamped ? look.stamp : dir_generation(im->ds);
     im->group = file_group(path);
     im->own_dir = !im->ds && is_private_directory(std::filesystem::path(path).parent_path().string());
     return std::unique_ptr<NtxIndex>(new NtxIndex(std::move(im)));

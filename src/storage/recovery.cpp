@@ -7,20 +7,19 @@ namespace {
 std::atomic<std::uint64_t> g_attempts{0};
 
 // As finished_records, for several suffixes in one pass: the paths found, by suffix.
-std::vector<std::vector<std::string>> records_by_suffix(const std::string& dir, const std::string& prefix,
+std::vector<std::vector<std::string>> records_by_suffix(DirState* d, const std::string& dir, const std::string& prefix,
                                                         const std::vector<std::string>& suffixes) {
-    std::error_code ec;
     std::vector<std::vector<std::string>> found(suffixes.size());
-    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+    for (const std::string& name : dir_names(d, dir)) {
         if (name.rfind(prefix, 0) != 0) continue;
+        const std::string path = (fs::path(dir) / name).string();
         const auto sx = std::find_if(suffixes.begin(), suffixes.end(), [&](const std::string& x) { return ends_with(name, x); });
         if (sx != suffixes.end()) {
-            found[static_cast<std::size_t>(sx - suffixes.begin())].push_back(it->path().string());
+            found[static_cast<std::size_t>(sx - suffixes.begin())].push_back(path);
         } else if (ends_with(name, ".tmp")) {
             try {
-                File t(it->path().string(), File::Mode::ReadWrite);
-                if (t.try_lock(0, 1, true)) ::unlink(it->path().c_str());
+                File t(path, File::Mode::ReadWrite);
+                if (t.try_lock(0, 1, true)) ::unlink(path.c_str());
             } catch (const Error&) {
             }
         }
@@ -158,7 +157,7 @@ int roll_back_dir(const std::string& dir, const std::string& opening, DirState* 
     ++g_attempts;
     const std::string mark = d ? dir_mark(*d) : std::string();
     std::vector<DirState::KeptHot> kept;
-    const auto records = records_by_suffix(dir, kJournalPrefix, {".jrn", kSuperSuffix});
+    const auto records = records_by_suffix(d, dir, kJournalPrefix, {".jrn", kSuperSuffix});
     const std::vector<std::string>& found = records[0];
     std::unique_ptr<RecoverLock> rl;
     int done = 0;
@@ -291,7 +290,7 @@ std::uint64_t recovery_attempts() { return g_attempts.load(); }
 
 std::vector<std::string> finished_records(const std::string& dir, const std::string& prefix,
                                           const std::string& suffix) {
-    return records_by_suffix(dir, prefix, {suffix})[0];
+    return records_by_suffix(state_for_dir(dir.empty() ? std::string(".") : dir), dir, prefix, {suffix})[0];
 }
 
 int recover_journals(const std::string& dir_in, const std::string& opening) {

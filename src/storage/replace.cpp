@@ -8,7 +8,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
+#include <random>
 #include <sstream>
 
 #include "storage/error.h"
@@ -78,6 +80,20 @@ std::uint64_t inode_of(const std::string& p) {
 bool exists(const std::string& p) {
     std::error_code ec;
     return fs::exists(p, ec);
+}
+
+std::uint64_t random64() {
+    static std::mt19937_64 gen{[] {
+        std::random_device rd;
+        return (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
+    }()};
+    static pid_t owner = ::getpid();
+    if (owner != ::getpid()) {  // a forked child must not repeat its parent's numbers
+        owner = ::getpid();
+        std::random_device rd;
+        gen.seed(gen() ^ (static_cast<std::uint64_t>(rd()) << 32) ^ rd());
+    }
+    return gen();
 }
 
 RenameHook& rename_hook() {
@@ -157,25 +173,39 @@ void Replacement::run() {
     }
     text += "END\t" + std::to_string(fnv(text)) + "\n";
 
-    static std::atomic<unsigned> seq{0};
-    path_ = dir_ + "/" + kIntentPrefix + std::to_string(::getpid()) + "-" + std::to_string(++seq) + ".int";
-    const std::string tmp = path_ + ".tmp";
-    {
-        File f(tmp, File::Mode::CreateTruncate);
+    // Another workstation's listing made before must not be used again: this one's flag
+    // is up and the listing mark moved before the record appears, until the steps are done.
+    ListingChange changing(dir_, true, true);
+    // Named by a random number and made exclusively: two machines' processes may have one
+    // process number, never one record. It is locked before it is written; a clean-up or
+    // finisher that took the empty file for a torn leftover meanwhile removed it: another.
+    for (int attempt = 0;; ++attempt) {
+        char nonce[17];
+        std::snprintf(nonce, sizeof nonce, "%016llx", static_cast<unsigned long long>(random64()));
+        path_ = dir_ + "/" + kIntentPrefix + nonce + ".int";
+        File f;
+        try {
+            f = File(path_, File::Mode::CreateNew);
+        } catch (const Error&) {
+            if (::access(path_.c_str(), F_OK) == 0 && attempt < 8) continue;  // taken: another number
+            throw;
+        }
         f.set_journaled(false);
         f.lock(0, 1, true);
+        if (!f.names_this_file()) {
+            if (attempt < 8) continue;
+            throw Error(ErrorKind::Sharing, "File sedang dipakai: " + path_);
+        }
         try {
             f.write_at(0, text.data(), text.size());
             if (sync) f.sync();
-            if (::rename(tmp.c_str(), path_.c_str()) != 0)
-                throw io_error("Gagal mengganti", path_);
         } catch (...) {
             f.close();
-            ::unlink(tmp.c_str());
+            ::unlink(path_.c_str());
             throw;
         }
-        f.renamed(path_);
         lock_ = std::move(f);
+        break;
     }
     recorded_ = true;
     if (sync) sync_dir(dir_);
@@ -305,6 +335,7 @@ void finish_replacements(const std::string& dir_in, const std::string& opening) 
 void settle_before_open(const std::string& path) {
     const std::string dir = fs::path(path).parent_path().string();
     if (is_private_directory(dir)) return;
+    if (listing_settled(dir)) return;  // nothing left behind since it was listed
     finish_replacements(dir, path);
     recover_journals(dir, path);
 }

@@ -1,8 +1,10 @@
 #pragma once
 // Whole files replaced together (a pack with its indexes, the closing's tables, the
 // register purge): every new file is built aside first; then an intent record naming
-// the renames and deletions is written (".piutang-intent-<pid>-<n>.int" in the data
-// directory, synced when durable), the steps are done one by one, and the record goes.
+// the renames and deletions is written (".piutang-intent-<random>.int" in the data
+// directory, made exclusively, synced when durable), the steps are done one by one, and
+// the record goes; the process's flag is up and the directory's listing mark moved
+// meanwhile, so that no workstation opens by a listing made before.
 //
 // A process that dies between leaves the record behind, unlocked. Whoever opens a table
 // or index in that directory next finishes it first. When it cannot be finished (a file

@@ -432,13 +432,14 @@ void WorkArea::attach(std::unique_ptr<NtxIndex> ntx, const std::string& path) {
     indexes_.push_back(std::move(ix));
 }
 
-int WorkArea::set_index(const std::string& path_in) {
+int WorkArea::set_index(const std::string& path_in, bool to_top) {
     commit();
-    std::string path = find_case_insensitive(with_extension(path_in, ".ntx"));
-    attach(NtxIndex::open(path), path);
+    auto ntx = NtxIndex::open(with_extension(path_in, ".ntx"));
+    const std::string path = ntx->path();
+    attach(std::move(ntx), path);
     if (order_ == 0) order_ = 1;
     cursor_ok_ = false;
-    go_top();
+    if (to_top) go_top();
     return static_cast<int>(indexes_.size());
 }
 

@@ -46,8 +46,9 @@ public:
     // --- indexes
     // Attaches an existing index file; its key and FOR condition come from the file
     // and are compiled against this area. Returns its order number (1-based); the
-    // first index attached becomes the controlling one. The area goes to the top.
-    int set_index(const std::string& path);
+    // first index attached becomes the controlling one. The area goes to the top (unless
+    // `to_top` is false: the caller attaching several goes there once, after the last).
+    int set_index(const std::string& path, bool to_top = true);
     // Builds an index file from a key expression (optional FOR condition, unique flag)
     // over all records and attaches it as the controlling index.
     int create_index(const std::string& path, std::string_view key, std::string_view for_cond = {},

@@ -12,6 +12,7 @@
 #include "storage/error.h"
 #include "storage/journal.h"
 #include "storage/ntx.h"
+#include "storage/replace.h"
 #include "storage/workarea.h"
 #include "support/faults.h"
 #include "support/machines.h"
@@ -214,6 +215,90 @@ TEST(Machines, ADamagedStateFileIsWrittenAnewAndNoSaveIsLost) {
         EXPECT_EQ(state.size(), 4096u) << dmg.what;
         EXPECT_EQ(state.substr(0, 8), "PTSTATE2") << dmg.what;
         EXPECT_EQ(testsupport::journal_files(dir.path()), 0) << dmg.what;
+    }
+    set_durable(true);
+}
+
+TEST(Machines, AJournalOrSwapLeftAfterAnOpenListedTheDirectoryIsStillFound) {
+    // I15: opens use a listing of the directory again only while nothing left there since.
+    // A workstation opens the table (listing the directory); on another machine a save
+    // dies half way (its journal left) or a swap of the table dies after writing its
+    // intent record, and a third workstation's save there lowers the dead writer's flag
+    // (nothing of its own to roll back). The first one's next open still rolls the save
+    // back or finishes the swap.
+    std::string missing = testsupport::fuse_missing();
+    if (!missing.empty()) GTEST_SKIP() << "two machines through a share not tried: " << missing;
+    set_durable(false);
+    for (const bool swap : {false, true}) {
+        const char* what = swap ? "swap" : "save";
+        TempDir dir, points;
+        testsupport::make_keyed_table(dir.path());
+        Table::create(dir.file("U"), {{"K", 'C', 5, 0}});
+        testsupport::SharedMount m1(dir.path(), points.file("m1")), m2(dir.path(), points.file("m2"));
+        ASSERT_TRUE(m1.mounted() && m2.mounted()) << "the share could not be mounted";
+        {
+            Workspace ws;
+            ws.use(m1.path() + "/T").set_index(m1.path() + "/T1.NTX");
+        }
+        Channel opened, go;
+        const pid_t other = testsupport::spawn([&] {
+            Workspace ws;
+            WorkArea& u = ws.use(m2.path() + "/U");
+            opened.send();
+            go.recv();
+            Transaction tx;
+            u.append_blank();
+            u.put("K", "B1");
+            u.unlock_record();
+            tx.commit();
+            return 0;
+        });
+        opened.recv();
+        const pid_t dying = testsupport::spawn([&] {
+            const std::string d = m2.path();
+            if (!swap) {
+                set_write_fault_hook([](const std::string& path, std::size_t b) -> std::size_t {
+                    if (path.find(".DBF") != std::string::npos || path.find(".NTX") != std::string::npos)
+                        ::raise(SIGKILL);
+                    return b;
+                });
+                testsupport::save_keyed_rows(d, "T", "T1.NTX", {"K9"}, true);
+                return 0;
+            }
+            std::filesystem::copy_file(d + "/T.DBF", d + "/T2.DBF");
+            {
+                Workspace ws;
+                WorkArea& t = ws.use(d + "/T2");
+                t.append_blank();
+                t.put("K", "K9");
+                t.put("V", 9);
+                t.create_index(d + "/T2X", "K");
+            }
+            set_rename_hook([](const std::string&, const std::string&) { ::raise(SIGKILL); });
+            Replacement r(d, "Index ulang");
+            r.rename(d + "/T2.DBF", d + "/T.DBF");
+            r.rename(d + "/T2X.NTX", d + "/T1.NTX");
+            r.run();
+            return 0;
+        });
+        EXPECT_EQ(wait_exit(dying), -SIGKILL) << what;
+        if (swap) {
+            go.send();
+            EXPECT_EQ(wait_exit(other), 0) << what;
+        }
+        std::vector<std::string> want = {"K1=1", "K2=2", "K3=3", "K4=4", "K5=5"};
+        if (swap) want.push_back("K9=9");
+        EXPECT_EQ(testsupport::keyed_rows(m1.path()), want) << what;
+        if (!swap) {
+            go.send();
+            EXPECT_EQ(wait_exit(other), 0) << what;
+        }
+        int intents = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            if (e.path().filename().string().rfind(kIntentPrefix, 0) == 0) ++intents;
+        EXPECT_EQ(intents, 0) << what;
+        EXPECT_EQ(testsupport::journal_files(dir.path()), 0) << what;
+        EXPECT_EQ(testsupport::integrity(dir.path(), testsupport::kKeyedTable), std::vector<std::string>{}) << what;
     }
     set_durable(true);
 }
