@@ -1,5 +1,7 @@
 #include "storage/journal_internal.h"
 
+#include <climits>
+
 namespace storage {
 
 namespace {
@@ -30,7 +32,18 @@ const std::string& host_tag() {
     return tag;
 }
 
-std::string canonical_dir(const std::string& dir) {
+std::string canonical_dir(const std::string& dir, int dir_fd) {
+    // The path of the directory this process holds open, as the kernel knows it: no
+    // look-up of each part of the path on the file server.
+    if (dir_fd >= 0) {
+        char buf[PATH_MAX];
+        const std::string link = "/proc/self/fd/" + std::to_string(dir_fd);
+        const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf);
+        if (n > 0 && static_cast<std::size_t>(n) < sizeof buf && buf[0] == '/') {
+            const std::string p(buf, static_cast<std::size_t>(n));
+            if (!ends_with(p, " (deleted)")) return p;
+        }
+    }
     std::error_code ec;
     fs::path p = fs::canonical(dir, ec);
     if (ec) p = fs::absolute(dir, ec).lexically_normal();
@@ -164,9 +177,13 @@ File create_journal_file(const std::string& dir, const char* suffix, std::string
     return jf;
 }
 
-// The path of `file` (a file of directory `to`) as seen from directory `from`.
-std::string relative_to(const std::string& from, const std::string& to, const std::string& file) {
-    return (fs::path(canonical_dir(to)) / fs::path(file).filename()).lexically_relative(canonical_dir(from)).string();
+// The path of `file` (a file of directory `to`) as seen from directory `from`; each
+// directory's descriptor when this process holds it open, else -1.
+std::string relative_to(const std::string& from, int from_fd, const std::string& to, int to_fd,
+                        const std::string& file) {
+    return (fs::path(canonical_dir(to, to_fd)) / fs::path(file).filename())
+        .lexically_relative(canonical_dir(from, from_fd))
+        .string();
 }
 
 // The valid entries of a journal's bytes (a super-journal's with kSuperMagic); false when

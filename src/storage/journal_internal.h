@@ -369,7 +369,8 @@ void put_header(DirJournal& j);
 void flush_journal(DirJournal& j);
 void append_entry(DirJournal& j, std::uint8_t kind, const std::string& name, std::uint64_t off, std::uint64_t len);
 File create_journal_file(const std::string& dir, const char* suffix, std::string& path);
-std::string relative_to(const std::string& from, const std::string& to, const std::string& file);
+std::string relative_to(const std::string& from, int from_fd, const std::string& to, int to_fd,
+                        const std::string& file);
 bool parse(const std::vector<char>& j, std::vector<Entry>& out, const char* magic = kMagic);
 std::string resolve(const std::string& dir, const std::string& name);
 void restore(const std::vector<Entry>& entries, const std::string& dir, bool take_locks);

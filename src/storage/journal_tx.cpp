@@ -379,7 +379,7 @@ void ensure_super(Tx& tx) {
         sj->dir = first.dir;
         sj->magic = kSuperMagic;
         if (auto it = g_kept_super->find({first.dev, first.ino}); it != g_kept_super->end()) {
-            if (it->second.jf.names_this_file()) {
+            if (it->second.jf.names_this_file(first.ds ? first.ds->dir_fd : -1)) {
                 sj->jf = std::move(it->second.jf);
                 sj->jpath = it->second.path;
             }
@@ -395,14 +395,22 @@ void ensure_super(Tx& tx) {
         tx.super = std::move(sj);
     }
     DirJournal& sj = *tx.super;
+    // The directories' descriptors, held open since their state was found.
+    const auto dir_fd = [&](std::uint64_t dev, std::uint64_t ino) {
+        for (const auto& j : tx.journals)
+            if (j.dev == dev && j.ino == ino && j.ds) return j.ds->dir_fd;
+        return -1;
+    };
+    const int sj_fd = dir_fd(sj.dev, sj.ino);
     for (const auto& j : tx.journals)
-        if (j.live && !j.in_super) append_entry(sj, kMember, relative_to(sj.dir, j.dir, j.jpath), 0, 0);
+        if (j.live && !j.in_super)
+            append_entry(sj, kMember, relative_to(sj.dir, sj_fd, j.dir, dir_fd(j.dev, j.ino), j.jpath), 0, 0);
     flush_journal(sj);
     if (g_durable) sync_file(sj.jf);
     sj.unsynced = false;
     for (auto& j : tx.journals)
         if (j.live && !j.in_super) {
-            append_entry(j, kSuper, relative_to(j.dir, sj.dir, sj.jpath), sj.nonce, 0);
+            append_entry(j, kSuper, relative_to(j.dir, dir_fd(j.dev, j.ino), sj.dir, sj_fd, sj.jpath), sj.nonce, 0);
             j.in_super = true;
         }
 }

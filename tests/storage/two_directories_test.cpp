@@ -328,6 +328,29 @@ TEST(TwoDirectories, ASecondSaveFailingInTheSameProcessPutsBackOnlyItsOwnWrites)
     }
 }
 
+TEST(TwoDirectories, AWriterReachingADirectoryThroughALinkNamesItsJournalsWhereTheyReallyAre) {
+    // Killed at its first data write after the super-journal: a workstation that sees the
+    // directories without the writer's link still finds the pair and rolls both back.
+    Fixture f;
+    const auto sjr = std::find_if(f.written.begin(), f.written.end(), [](const std::string& n) { return n.ends_with(".sjr"); });
+    ASSERT_NE(sjr, f.written.end());
+    const auto data = std::find_if(sjr, f.written.end(), [](const std::string& n) {
+        return n.ends_with(".DBF") || n.ends_with(".NTX");
+    });
+    ASSERT_NE(data, f.written.end());
+    const int n = static_cast<int>(data - f.written.begin()) + 1;
+    const std::string link = f.base.file("elsewhere/at/approval");
+    for (bool b_first : {false, true}) {
+        f.reset();
+        fs::create_directories(fs::path(link).parent_path());
+        fs::create_directory_symlink(f.work.b, link);
+        kill_at_write(Dirs{f.work.a, link}, n, false);
+        fs::remove(link);
+        EXPECT_EQ(look_from_another_process(f.work, b_first, f.s_before, f.s_after, Left::Nothing), 0)
+            << (b_first ? "approvals opened first" : "books opened first");
+    }
+}
+
 TEST(TwoDirectories, AJournalWhoseSuperJournalIsGoneBelongsToACommittedSaveAndIsNotRolledBack) {
     // I4: after the commit point nothing of the save is undone.
     struct Case {
