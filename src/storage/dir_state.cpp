@@ -539,15 +539,23 @@ bool settled(const DirState& d, const Head& h) {
     });
 }
 
-// The listed name of `want` in names ("" when none).
-std::string listed_name(const std::vector<std::string>& names, const std::string& want) {
-    const std::string lw = lower(want);
+// The path of `path`'s file with its name as `names` lists it ("" when they list none).
+std::string listed_path(const std::string& path, const std::vector<std::string>& names) {
+    const fs::path p(path);
+    const std::string want = p.filename().string(), lw = lower(want);
     std::string hit;
     for (const std::string& n : names) {
-        if (n == want) return n;
+        if (n == want) return path;
         if (lower(n) == lw && (hit.empty() || n < hit)) hit = n;
     }
-    return hit;
+    return hit.empty() ? hit : (p.parent_path() / hit).string();
+}
+
+// Without a shared state: the file's name looked up in the directory itself.
+std::string existing_case(const std::string& path) {
+    const std::string found = find_case_insensitive(path);
+    std::error_code ec;
+    return fs::exists(found, ec) ? found : std::string();
 }
 
 }  // namespace
@@ -557,15 +565,9 @@ std::string find_file_listed(const std::string& path, bool verify) {
     const fs::path p(path);
     const std::string dir = p.parent_path().empty() ? std::string(".") : p.parent_path().string();
     DirState* d = state_for_dir(dir);
-    if (!d) {
-        const std::string found = find_case_insensitive(path);
-        std::error_code ec;
-        return fs::exists(found, ec) ? found : std::string();
-    }
-    const std::string want = p.filename().string();
+    if (!d) return existing_case(path);
     const bool kept = !verify && own(d) && d->listed.valid;
-    const std::string hit = listed_name(kept ? d->listed.names : dir_names(d, dir), want);
-    return hit.empty() || hit == want ? (hit.empty() ? hit : path) : (p.parent_path() / hit).string();
+    return listed_path(path, kept ? d->listed.names : dir_names(d, dir));
 }
 
 void forget_listing(const std::string& dir) {
@@ -591,9 +593,7 @@ OpenLook look_before_open(const std::string& want, bool fresh) {
             finish_replacements(dir, want);
             recover_journals(dir, want);
         }
-        const std::string found = find_case_insensitive(want);
-        std::error_code ec;
-        if (fs::exists(found, ec)) look.path = found;
+        look.path = existing_case(want);
         return look;
     }
     if (fresh) d->listed.valid = false;
@@ -603,8 +603,7 @@ OpenLook look_before_open(const std::string& want, bool fresh) {
         recover_journals(dir, want);
         h = read_head(*d);
     }
-    const std::string name = listed_name(dir_names(d, dir, &h), p.filename().string());
-    if (!name.empty()) look.path = name == p.filename().string() ? want : (p.parent_path() / name).string();
+    look.path = listed_path(want, dir_names(d, dir, &h));
     look.d = d;
     look.dir_fd = d->dir_fd;
     look.stamp = h.stamp();
