@@ -246,6 +246,11 @@ std::uint64_t recovery_attempts();
 // A directory only this process writes (a report's own work directory, held by its
 // lock): opening a table or index there does not look for other processes' unfinished
 // saves and swaps, which would read the whole directory at every page of a long report.
+namespace jrn {
+// A random 64-bit number, not repeated by a forked child: names journals and intent records.
+std::uint64_t next_nonce();
+}  // namespace jrn
+
 void set_private_directory(const std::string& dir);
 bool is_private_directory(const std::string& dir);
 

@@ -107,6 +107,9 @@ std::string dir_of(const std::string& path) {
 
 // A new nonce per transaction: entries left from an earlier one never pass for this one's.
 std::uint64_t next_nonce() {
+    // Rebuild threads name intent records while a save's thread names its journals.
+    static std::mutex m;
+    const std::lock_guard<std::mutex> lock(m);
     static std::mt19937_64 gen{[] {
         std::random_device rd;
         return (static_cast<std::uint64_t>(rd()) << 32) ^ rd() ^ static_cast<std::uint64_t>(::getpid());

@@ -363,7 +363,6 @@ bool kept_unchanged(DirState& d);
 std::vector<std::string> dir_names(DirState* d, const std::string& dir, const Head* read = nullptr);
 void raise_listing(DirState& d);
 void remove_made_state_files();
-std::uint64_t next_nonce();
 void header_bytes(const DirJournal& j, char* h);
 void put_header(DirJournal& j);
 void flush_journal(DirJournal& j);

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <sstream>
 
 #include "storage/error.h"
@@ -80,20 +79,6 @@ std::uint64_t inode_of(const std::string& p) {
 bool exists(const std::string& p) {
     std::error_code ec;
     return fs::exists(p, ec);
-}
-
-std::uint64_t random64() {
-    static std::mt19937_64 gen{[] {
-        std::random_device rd;
-        return (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
-    }()};
-    static pid_t owner = ::getpid();
-    if (owner != ::getpid()) {  // a forked child must not repeat its parent's numbers
-        owner = ::getpid();
-        std::random_device rd;
-        gen.seed(gen() ^ (static_cast<std::uint64_t>(rd()) << 32) ^ rd());
-    }
-    return gen();
 }
 
 RenameHook& rename_hook() {
@@ -181,7 +166,7 @@ void Replacement::run() {
     // finisher that took the empty file for a torn leftover meanwhile removed it: another.
     for (int attempt = 0;; ++attempt) {
         char nonce[17];
-        std::snprintf(nonce, sizeof nonce, "%016llx", static_cast<unsigned long long>(random64()));
+        std::snprintf(nonce, sizeof nonce, "%016llx", static_cast<unsigned long long>(jrn::next_nonce()));
         path_ = dir_ + "/" + kIntentPrefix + nonce + ".int";
         File f;
         try {
